@@ -1,0 +1,1 @@
+// Demonstration scene for the headless runner (filled in below).

@@ -1,0 +1,137 @@
+// Multicast event: handlers run in subscription order. Subscribing or unsubscribing
+// from inside a handler is safe: a handler added during a call is first called by the
+// next call, and a handler removed during a call is not called again, not even later
+// in the same call. Storage is reused, so steady-state raises allocate nothing.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platform/InplaceFunction.h"
+
+// Identifies one subscription; 0 is "no subscription".
+struct EventHandle {
+    std::uint64_t id = 0;
+    explicit operator bool() const { return id != 0; }
+    bool operator==(const EventHandle&) const = default;
+};
+
+template <typename... Args>
+class Event {
+public:
+    using Handler = InplaceFunction<void(Args...), 48>;
+
+    Event() = default;
+    // Copying an event would duplicate its listeners' lifetimes; components own theirs.
+    Event(const Event&) = delete;
+    Event& operator=(const Event&) = delete;
+
+    EventHandle Subscribe(Handler handler) { return Add(std::move(handler), nullptr, MethodKey{}); }
+
+    // Subscribes obj->method and remembers the pair, so Unsubscribe(obj, method) finds it.
+    template <typename T>
+    EventHandle Subscribe(T* obj, void (T::*method)(Args...)) {
+        return Add([obj, method](Args... args) { (obj->*method)(args...); }, obj, KeyOf(method));
+    }
+
+    void Unsubscribe(EventHandle handle) {
+        if (!handle) return;
+        for (auto* list : {&_entries, &_pending}) {
+            for (auto& e : *list) {
+                if (e.id == handle.id && e.alive) {
+                    Kill(e);
+                    return;
+                }
+            }
+        }
+    }
+
+    // Removes the most recent live subscription of obj->method, if any.
+    template <typename T>
+    void Unsubscribe(T* obj, void (T::*method)(Args...)) {
+        const MethodKey key = KeyOf(method);
+        for (auto* list : {&_pending, &_entries}) {
+            for (auto it = list->rbegin(); it != list->rend(); ++it) {
+                if (it->alive && it->owner == obj && it->key == key) {
+                    Kill(*it);
+                    return;
+                }
+            }
+        }
+    }
+
+    void Clear() {
+        for (auto& e : _entries) Kill(e);
+        for (auto& e : _pending) Kill(e);
+    }
+
+    void Invoke(Args... args) {
+        ++_depth;
+        // While any call runs, new subscriptions go to _pending so _entries never moves
+        // under a running handler; they join at the end of the outermost call.
+        for (std::size_t i = 0; i < _entries.size(); ++i) {
+            if (_entries[i].alive) _entries[i].handler(args...);
+        }
+        if (--_depth == 0) Settle();
+    }
+    void operator()(Args... args) { Invoke(args...); }
+
+    std::size_t ListenerCount() const { return _entries.size() + _pending.size() - _dead; }
+    bool HasListeners() const { return ListenerCount() > 0; }
+
+private:
+    struct MethodKey {
+        unsigned char bytes[16] = {};
+        bool operator==(const MethodKey& o) const { return std::memcmp(bytes, o.bytes, sizeof bytes) == 0; }
+    };
+    template <typename M>
+    static MethodKey KeyOf(M method) {
+        static_assert(sizeof(M) <= sizeof(MethodKey::bytes));
+        MethodKey k;
+        std::memcpy(k.bytes, &method, sizeof(M));
+        return k;
+    }
+    struct Entry {
+        std::uint64_t id;
+        Handler handler;
+        const void* owner;
+        MethodKey key;
+        bool alive;
+    };
+
+    EventHandle Add(Handler handler, const void* owner, MethodKey key) {
+        const std::uint64_t id = ++_nextId;
+        (_depth > 0 ? _pending : _entries).push_back(Entry{id, std::move(handler), owner, key, true});
+        return EventHandle{id};
+    }
+    void Kill(Entry& e) {
+        if (!e.alive) return;
+        e.alive = false;
+        ++_dead;
+        if (_depth == 0) Settle();
+    }
+    // Drops dead entries and appends the pending ones, keeping subscription order.
+    void Settle() {
+        if (_dead == 0 && _pending.empty()) return;
+        std::size_t w = 0;
+        for (std::size_t r = 0; r < _entries.size(); ++r) {
+            if (_entries[r].alive) {
+                if (w != r) _entries[w] = std::move(_entries[r]);
+                ++w;
+            }
+        }
+        _entries.erase(_entries.begin() + static_cast<std::ptrdiff_t>(w), _entries.end());
+        for (auto& e : _pending) {
+            if (e.alive) _entries.push_back(std::move(e));
+        }
+        _pending.clear();
+        _dead = 0;
+    }
+
+    std::vector<Entry> _entries;
+    std::vector<Entry> _pending;
+    std::uint64_t _nextId = 0;
+    int _depth = 0;
+    std::size_t _dead = 0;
+};

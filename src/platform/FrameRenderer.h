@@ -1,0 +1,11 @@
+// What the scene calls to draw a frame. The window loop and the offscreen screenshot
+// path install one; headless runs and most tests have none.
+#pragma once
+
+class Scene;
+
+class IFrameRenderer {
+public:
+    virtual ~IFrameRenderer() = default;
+    virtual void Render(Scene& scene) = 0;
+};

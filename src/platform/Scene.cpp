@@ -1,0 +1,279 @@
+#include "platform/Scene.h"
+
+#include <algorithm>
+
+#include "platform/Log.h"
+
+namespace {
+thread_local Scene* g_current = nullptr;
+}
+
+Scene::Scene() {
+    _components.reserve(256);
+    _startQueue.reserve(64);
+    _startBatch.reserve(64);
+    _destroyObjects.reserve(64);
+    _destroyComponents.reserve(64);
+    g_current = this;
+}
+
+Scene::~Scene() {
+    Unload();
+    if (g_current == this) g_current = nullptr;
+}
+
+Scene* Scene::Current() { return g_current; }
+
+GameObject& Scene::CreateGameObject(std::string name, Transform* parent) {
+    _objects.push_back(std::make_unique<GameObject>(*this, std::move(name)));
+    GameObject& o = *_objects.back();
+    if (parent) o.transform().SetParent(parent, false);
+    return o;
+}
+
+GameObject& Scene::Instantiate(const Template& tpl, Transform* parent) {
+    return Instantiate(tpl, Vector3(0.0f), Quaternion(1, 0, 0, 0), parent);
+}
+
+GameObject& Scene::Instantiate(const Template& tpl, const Vector3& position, const Quaternion& rotation,
+                               Transform* parent) {
+    ++_buildDepth;
+    GameObject& root = CreateGameObject("", parent);
+    root.transform().SetPosition(position);
+    root.transform().SetRotation(rotation);
+    _builtRoots.push_back(&root);
+    if (tpl) tpl(root);
+    if (--_buildDepth == 0 && _loaded) {
+        // Every tree built under this call (nested instantiates included) wakes now.
+        std::vector<GameObject*> roots;
+        roots.swap(_builtRoots);
+        for (GameObject* r : roots) {
+            if (r->activeInHierarchy()) Wake(*r);
+        }
+        roots.clear();
+        if (_builtRoots.empty()) _builtRoots.swap(roots);  // keep the capacity
+    }
+    return root;
+}
+
+void Scene::Register(Component& c) { _components.push_back(&c); }
+
+void Scene::Load() {
+    if (_loaded) return;
+    _loaded = true;
+    _builtRoots.clear();
+    // Wake roots in creation order; Wake walks each subtree.
+    const std::size_t count = _objects.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        GameObject& o = *_objects[i];
+        if (!o.transform().parent() && o.activeInHierarchy()) Wake(o);
+    }
+}
+
+void Scene::Wake(GameObject& object) {
+    if (!object.activeInHierarchy() || object._destroyPending) return;
+    // Index loops: hooks may add components or children.
+    for (std::size_t i = 0; i < object._components.size(); ++i) {
+        Component& c = *object._components[i];
+        if (!c._awoken) {
+            c._awoken = true;
+            c.Awake();
+            if (!object.activeInHierarchy()) return;  // Awake deactivated its own object
+        }
+        if (c._enabled && !c._enableCalled) Enable(c);
+        if (!object.activeInHierarchy()) return;
+    }
+    Transform& t = object.transform();
+    for (int i = 0; i < t.childCount(); ++i) {
+        GameObject& child = t.GetChild(i)->gameObject();
+        if (child._activeSelf) Wake(child);
+    }
+}
+
+void Scene::Sleep(GameObject& object) {
+    for (std::size_t i = 0; i < object._components.size(); ++i) {
+        Component& c = *object._components[i];
+        if (c._enableCalled) Disable(c);
+    }
+    Transform& t = object.transform();
+    for (int i = 0; i < t.childCount(); ++i) {
+        GameObject& child = t.GetChild(i)->gameObject();
+        if (child._activeSelf) Sleep(child);
+    }
+}
+
+void Scene::Enable(Component& c) {
+    c._enableCalled = true;
+    if (!c._started && !c._startQueued) {
+        c._startQueued = true;
+        _startQueue.push_back(&c);
+    }
+    c.OnEnable();
+}
+
+void Scene::Disable(Component& c) {
+    c._enableCalled = false;
+    // Sequences stop with their object; a merely disabled component keeps them.
+    if (!c.gameObject().activeInHierarchy() || c._destroyPending) sequences.StopSequencesOf(&c);
+    c.OnDisable();
+}
+
+void Scene::RunPendingStarts() {
+    // Starts may instantiate; those start in this step too, before any Update.
+    while (!_startQueue.empty()) {
+        _startBatch.swap(_startQueue);
+        for (Component* c : _startBatch) {
+            c->_startQueued = false;
+            if (c->_started || !c->_enableCalled) continue;
+            c->_started = true;
+            c->Start();
+        }
+        _startBatch.clear();
+    }
+}
+
+void Scene::Step(float unscaledDeltaTime) {
+    if (!_loaded) Load();
+    time.frameCount += 1;
+    time.unscaledDeltaTime = unscaledDeltaTime;
+    time.deltaTime = unscaledDeltaTime * time.timeScale;
+    time.time += time.deltaTime;
+    time.unscaledTime += unscaledDeltaTime;
+
+    dispatcher.Drain();
+    input.BeginFrame(time.frameCount, time.unscaledTime);
+    RunPendingStarts();
+    physics.Step(time.deltaTime);
+
+    // Components made during the walk are appended and wait for the next frame.
+    const std::size_t count = _components.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Component* c = _components[i];
+        if (c && c->_started && c->_enableCalled) c->Update();
+    }
+    sequences.ResumeDue();
+    tweens.Advance(time.deltaTime, time.unscaledDeltaTime);
+    const std::size_t lateCount = _components.size();
+    for (std::size_t i = 0; i < lateCount; ++i) {
+        Component* c = _components[i];
+        if (c && c->_started && c->_enableCalled) c->LateUpdate();
+    }
+    if (renderer) renderer->Render(*this);
+    sequences.ResumeEndOfFrame();
+    ProcessDestroys();
+}
+
+void Scene::Destroy(GameObject& object) {
+    if (object._destroyPending) return;
+    object._destroyPending = true;
+    _destroyObjects.push_back(&object);
+}
+
+void Scene::Destroy(Component& component) {
+    if (component._destroyPending) return;
+    component._destroyPending = true;
+    _destroyComponents.push_back(&component);
+}
+
+void Scene::ProcessDestroys() {
+    // OnDestroy may destroy more; keep going until nothing is queued.
+    while (!_destroyObjects.empty() || !_destroyComponents.empty()) {
+        while (!_destroyComponents.empty()) {
+            Component* c = _destroyComponents.back();
+            _destroyComponents.pop_back();
+            DestroyComponentNow(*c);
+        }
+        while (!_destroyObjects.empty()) {
+            GameObject* o = _destroyObjects.back();
+            _destroyObjects.pop_back();
+            DestroyNow(*o);
+        }
+    }
+    if (_componentsDirty) {
+        _components.erase(std::remove(_components.begin(), _components.end(), nullptr), _components.end());
+        _componentsDirty = false;
+    }
+}
+
+void Scene::DestroyComponentNow(Component& c) {
+    GameObject& o = c.gameObject();
+    c._destroyPending = true;
+    if (c._enableCalled) Disable(c);
+    if (c._awoken) c.OnDestroy();
+    sequences.StopSequencesOf(&c);
+    sequences.StopInvokesOf(&c);
+    std::replace(_components.begin(), _components.end(), &c, static_cast<Component*>(nullptr));
+    _startQueue.erase(std::remove(_startQueue.begin(), _startQueue.end(), &c), _startQueue.end());
+    _destroyComponents.erase(std::remove(_destroyComponents.begin(), _destroyComponents.end(), &c),
+                             _destroyComponents.end());
+    _componentsDirty = true;
+    auto& list = o._components;
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &c; }), list.end());
+}
+
+void Scene::DestroyNow(GameObject& object) {
+    // Children go first so that every OnDestroy still sees its parent.
+    Transform& t = object.transform();
+    while (t.childCount() > 0) {
+        GameObject& child = t.GetChild(t.childCount() - 1)->gameObject();
+        child._destroyPending = true;
+        DestroyNow(child);
+    }
+    object._destroyPending = true;
+    for (std::size_t i = object._components.size(); i-- > 0;) {
+        DestroyComponentNow(*object._components[i]);
+    }
+    t.DetachFromParent();
+    _destroyObjects.erase(std::remove(_destroyObjects.begin(), _destroyObjects.end(), &object), _destroyObjects.end());
+    _builtRoots.erase(std::remove(_builtRoots.begin(), _builtRoots.end(), &object), _builtRoots.end());
+    auto it = std::find_if(_objects.begin(), _objects.end(), [&](const auto& p) { return p.get() == &object; });
+    if (it != _objects.end()) _objects.erase(it);
+}
+
+void Scene::Unload() {
+    while (!_objects.empty()) {
+        GameObject& root = _objects.back()->transform().root().gameObject();
+        DestroyNow(root);
+    }
+    _destroyObjects.clear();
+    _destroyComponents.clear();
+    _components.clear();
+    _startQueue.clear();
+    _componentsDirty = false;
+}
+
+GameObject* Scene::FindWithTag(std::string_view tag) const {
+    for (const auto& o : _objects) {
+        if (o->tag == tag && o->activeInHierarchy()) return o.get();
+    }
+    return nullptr;
+}
+
+void Scene::FindGameObjectsWithTag(std::string_view tag, std::vector<GameObject*>& out) const {
+    for (const auto& o : _objects) {
+        if (o->tag == tag && o->activeInHierarchy()) out.push_back(o.get());
+    }
+}
+
+GameObject* Scene::Find(std::string_view name) const {
+    for (const auto& o : _objects) {
+        if (o->name == name && o->activeInHierarchy()) return o.get();
+    }
+    return nullptr;
+}
+
+int Scene::objectCount() const { return static_cast<int>(_objects.size()); }
+
+void Scene::SendApplicationPause(bool paused) {
+    for (std::size_t i = 0; i < _components.size(); ++i) {
+        Component* c = _components[i];
+        if (c && c->_awoken && c->gameObject().activeInHierarchy()) c->OnApplicationPause(paused);
+    }
+}
+
+void Scene::SendApplicationQuit() {
+    for (std::size_t i = 0; i < _components.size(); ++i) {
+        Component* c = _components[i];
+        if (c && c->_awoken) c->OnApplicationQuit();
+    }
+}

@@ -1,0 +1,112 @@
+// The one game scene: owns every GameObject and the per-scene services (time, input,
+// random numbers, tweens, sequences, physics, the dispatcher, the settings store), and
+// runs the fixed frame order. Objects made before Load() are the scene "file": Load()
+// wakes them all (every Awake and OnEnable before any Start).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/FrameRenderer.h"
+#include "platform/GameObject.h"
+#include "platform/Input.h"
+#include "platform/MainThreadDispatcher.h"
+#include "platform/Physics2D.h"
+#include "platform/Random.h"
+#include "platform/Sequence.h"
+#include "platform/SettingsStore.h"
+#include "platform/Time.h"
+#include "platform/TweenManager.h"
+
+// A template builds an object tree under the root that Instantiate made for it.
+using Template = std::function<void(GameObject& root)>;
+
+class Scene {
+public:
+    Scene();
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    // The scene process-wide helpers attach to: the most recently made live scene.
+    static Scene* Current();
+
+    GameObject& CreateGameObject(std::string name, Transform* parent = nullptr);
+    // Builds the template and, in a loaded scene, runs Awake/OnEnable of the new tree at
+    // once; Start follows before its first Update.
+    GameObject& Instantiate(const Template& tpl, Transform* parent = nullptr);
+    GameObject& Instantiate(const Template& tpl, const Vector3& position, const Quaternion& rotation,
+                            Transform* parent = nullptr);
+    // Deferred to the end of the frame; the object (or component) is found until then.
+    void Destroy(GameObject& object);
+    void Destroy(Component& component);
+
+    void Load();
+    bool isLoaded() const { return _loaded; }
+    // One frame of unscaledDeltaTime seconds, in the order written in Component.h.
+    void Step(float unscaledDeltaTime);
+    // Destroys every object (OnDisable, OnDestroy); the scene stays usable but empty.
+    void Unload();
+
+    // Active objects only, in creation order.
+    GameObject* FindWithTag(std::string_view tag) const;
+    void FindGameObjectsWithTag(std::string_view tag, std::vector<GameObject*>& out) const;
+    GameObject* Find(std::string_view name) const;
+    template <typename T>
+    T* FindObjectOfType(bool includeInactive = false) const {
+        for (Component* c : _components) {
+            if (!c) continue;
+            if (auto* t = dynamic_cast<T*>(c)) {
+                if (includeInactive || c->gameObject().activeInHierarchy()) return t;
+            }
+        }
+        return nullptr;
+    }
+    int objectCount() const;
+
+    void SendApplicationPause(bool paused);
+    void SendApplicationQuit();
+
+    ISettingsStore& settings() { return *_settings; }
+    // The store is not owned; null restores the scene's own in-memory store.
+    void SetSettingsStore(ISettingsStore* store) { _settings = store ? store : &_ownSettings; }
+    IFrameRenderer* renderer = nullptr;
+
+    Time time;
+    Input input;
+    Random random;
+    MainThreadDispatcher dispatcher;
+    SequenceScheduler sequences{time};
+    TweenManager tweens;
+    Physics2D physics{*this};
+
+private:
+    friend class GameObject;
+    friend class Component;
+
+    void Register(Component& c);
+    void Wake(GameObject& object);    // Awake/OnEnable of an active subtree, as needed
+    void Sleep(GameObject& object);   // OnDisable of a subtree going inactive
+    void Enable(Component& c);
+    void Disable(Component& c);
+    void RunPendingStarts();
+    void ProcessDestroys();
+    void DestroyNow(GameObject& object);
+    void DestroyComponentNow(Component& c);
+    bool hooksLive() const { return _loaded && _buildDepth == 0; }
+
+    std::vector<std::unique_ptr<GameObject>> _objects;  // creation order
+    std::vector<Component*> _components;                // creation order; null once destroyed
+    std::vector<Component*> _startQueue, _startBatch;
+    std::vector<GameObject*> _destroyObjects, _builtRoots;
+    std::vector<Component*> _destroyComponents;
+    MemorySettingsStore _ownSettings;
+    ISettingsStore* _settings = &_ownSettings;
+    int _buildDepth = 0;
+    bool _loaded = false;
+    bool _componentsDirty = false;
+};
