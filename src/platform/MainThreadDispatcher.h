@@ -1,8 +1,38 @@
-// Queue of actions that other threads hand to the main thread. (stub)
+// Hands work from other threads (SDK notifications, transfer completions) to the main
+// thread. Any thread may Post; the scene drains the queue at the start of every frame,
+// so the actions run inside the frame like any other game code.
 #pragma once
 
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+// Actions still queued when the dispatcher is destroyed are dropped unrun.
 class MainThreadDispatcher {
 public:
-    // Called by the scene at the very start of every frame.
-    void Drain() {}
+    using Action = std::function<void()>;
+
+    MainThreadDispatcher();
+
+    // Thread-safe. The action runs on the thread that calls Drain, after every action
+    // posted before it from the same thread. May allocate (it is never on the frame's
+    // path). A null action is ignored. The dispatcher must outlive every poster.
+    void Post(Action action);
+
+    // Called by the scene at the very start of every frame. Runs, in posting order, the
+    // actions queued before the call; actions posted meanwhile (by these actions or by
+    // other threads) wait for the next Drain. An empty queue costs one atomic load.
+    // A Drain from inside an action does nothing.
+    void Drain();
+
+    // Actions posted and not yet run; a snapshot, for tests and diagnostics.
+    int pendingCount() const;
+
+private:
+    mutable std::mutex _mutex;
+    std::vector<Action> _queue;    // guarded by _mutex
+    std::vector<Action> _running;  // main thread only; swapped with _queue, keeps capacity
+    std::atomic<bool> _hasWork{false};
+    bool _draining = false;
 };

@@ -17,6 +17,7 @@
 #include "platform/MainThreadDispatcher.h"
 #include "platform/Physics2D.h"
 #include "platform/Random.h"
+#include "platform/RunReport.h"
 #include "platform/Sequence.h"
 #include "platform/SettingsStore.h"
 #include "platform/Time.h"
@@ -75,6 +76,7 @@ public:
     // The store is not owned; null restores the scene's own in-memory store.
     void SetSettingsStore(ISettingsStore* store) { _settings = store ? store : &_ownSettings; }
     IFrameRenderer* renderer = nullptr;
+    RunReport* report = nullptr;  // set by headless runs only
 
     Time time;
     Input input;

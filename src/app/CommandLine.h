@@ -1,0 +1,21 @@
+// The game's command line: parsed once in main() into plain options. Unknown options
+// and bad values are errors with a message, never silently ignored.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct CommandLine {
+    bool headless = false;
+    bool help = false;
+    int frames = 600;                 // headless: frames to run
+    std::optional<std::uint64_t> seed;  // none: seeded from the clock
+    std::string inputFile;            // headless: scripted input (JSON)
+    std::string reportFile;           // headless: where the report goes ("" = stdout)
+    std::string dataDir;              // persistent data folder override
+
+    // False with a message in error for unknown options or bad values.
+    static bool Parse(int argc, const char* const* argv, CommandLine& out, std::string& error);
+    static const char* Usage();
+};

@@ -1,0 +1,30 @@
+// Runs a scene without a window: a fixed unscaled step of 1/60 s, a seed, scripted
+// input, and a JSON report at the end. The same seed and input give the same report.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class Scene;
+class RunReport;
+
+// What the runner plays: builds its objects into the scene before load, and adds a
+// summary to the report at the end.
+class IHeadlessGame {
+public:
+    virtual ~IHeadlessGame() = default;
+    virtual const char* Name() const = 0;
+    virtual bool Build(Scene& scene, std::string& error) = 0;
+    virtual void Summarize(Scene& scene, RunReport& report) = 0;
+};
+
+struct HeadlessOptions {
+    int frames = 600;
+    std::uint64_t seed = 0;
+    std::string inputFile;
+    std::string reportFile;  // empty: standard output
+    std::string dataDir;     // empty: an in-memory settings store
+};
+
+// Returns the process exit code: 0, or 2 for bad input files or a failed build.
+int RunHeadless(const HeadlessOptions& options, IHeadlessGame& game);
