@@ -1,15 +1,109 @@
-// Per-frame input of one scene. (stub: the full version adds sources and scripting)
+// Per-frame input of one scene, owned by the Scene as `input`. Raw events come from the
+// window back end (pushed between frames), from a script in headless runs, or from any
+// IInputProvider such as a bot; BeginFrame latches them and game code queries the frame.
 #pragma once
 
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/InplaceFunction.h"
 #include "platform/MathTypes.h"
 
-enum class KeyCode { A, Escape, Z };
+enum class KeyCode { A, Escape, Z, Space, Enter };  // Escape doubles as the device back key
+constexpr int KEY_CODE_COUNT = 5;
+
+// The names used in script files: "A", "Escape", "Z", "Space", "Enter".
+const char* KeyCodeName(KeyCode key);
+// False for an unknown name; out is untouched then.
+bool KeyCodeFromName(std::string_view name, KeyCode& out);
+
+class Input;
+
+// Something polled at the start of every frame that may push events for that very frame
+// (the script, a bot). Called on the main thread from Input::BeginFrame.
+class IInputProvider {
+public:
+    virtual ~IInputProvider() = default;
+    // frame and time are the scene's frame count and unscaled clock of the frame beginning.
+    virtual void Poll(int frame, double time, Input& into) = 0;
+};
+
+class InputScript;
 
 class Input {
 public:
-    // Called by the scene at the start of every frame, before any Start or Update.
-    void BeginFrame(int frameCount, double unscaledTime) {
-        (void)frameCount;
-        (void)unscaledTime;
-    }
+    // The reference portrait screen of headless runs; the window back end sets the real one.
+    static constexpr int DEFAULT_SCREEN_WIDTH = 540;
+    static constexpr int DEFAULT_SCREEN_HEIGHT = 960;
+
+    Input();
+    ~Input();
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+
+    // Called by the scene at the start of every frame, before any Start or Update: polls
+    // the script and the providers, then makes everything pushed since the last call the
+    // state of this frame.
+    void BeginFrame(int frameCount, double unscaledTime);
+
+    // Raw events in screen pixels (origin top-left). Main thread only. Pushed between
+    // frames they show in the next frame; pushed from a provider's Poll, in the frame that
+    // is beginning. A press and release before one BeginFrame still reports both.
+    void PushPointerDown(float x, float y);
+    void PushPointerUp(float x, float y);
+    void PushPointerMove(float x, float y);
+    void PushKeyDown(KeyCode key);
+
+    // This frame's state.
+    bool GetPointerDown() const { return _frame.pointerDown; }  // pressed this frame
+    bool GetPointer() const { return _frame.pointerHeld; }      // down after this frame's events
+    bool GetPointerUp() const { return _frame.pointerUp; }      // released this frame
+    bool GetKeyDown(KeyCode key) const { return (_frame.keysDown & KeyBit(key)) != 0; }
+    // Last known pointer position in screen pixels, origin top-left; it stays where the
+    // pointer was last seen after a release.
+    Vector2 pointerPosition() const { return _frame.position; }
+    // The same position over the screen size: (0, 0) top-left, (1, 1) bottom-right.
+    Vector2 pointerPositionNormalized() const;
+
+    void SetScreenSize(int width, int height);
+    int screenWidth() const { return _screenWidth; }
+    int screenHeight() const { return _screenHeight; }
+
+    // Whether the pointer is over a user-interface element, so game code can ignore taps
+    // the UI takes. With a hit test installed it is asked once per BeginFrame with the
+    // frame's pointer position; SetPointerOverUi overrides the answer until the next one.
+    void SetPointerHitTest(InplaceFunction<bool(Vector2 screenPosition)> hitTest);
+    void SetPointerOverUi(bool over) { _pointerOverUi = over; }
+    bool IsPointerOverUi() const { return _pointerOverUi; }
+
+    // The script of a headless run, owned here and polled before the providers.
+    void SetScript(InputScript&& script);
+    void ClearScript();
+    const InputScript* script() const { return _script.get(); }
+    // Providers are not owned and must outlive their registration; polled in the order
+    // they were added. Adding one twice is ignored; neither call may come from a Poll.
+    void AddProvider(IInputProvider& provider);
+    void RemoveProvider(IInputProvider& provider);
+
+private:
+    struct State {
+        bool pointerDown = false;
+        bool pointerUp = false;
+        bool pointerHeld = false;
+        unsigned keysDown = 0;
+        Vector2 position{0.0f, 0.0f};
+    };
+    static unsigned KeyBit(KeyCode key) { return 1u << static_cast<unsigned>(key); }
+
+    // Events fold into _pending as they come, so any number of them between two frames
+    // costs no storage; BeginFrame copies it to _frame and clears the one-frame flags.
+    State _pending;
+    State _frame;
+    int _screenWidth = DEFAULT_SCREEN_WIDTH;
+    int _screenHeight = DEFAULT_SCREEN_HEIGHT;
+    bool _pointerOverUi = false;
+    InplaceFunction<bool(Vector2)> _hitTest;
+    std::unique_ptr<InputScript> _script;
+    std::vector<IInputProvider*> _providers;
 };
