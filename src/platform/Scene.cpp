@@ -14,6 +14,7 @@ Scene::Scene() {
     _startBatch.reserve(64);
     _destroyObjects.reserve(64);
     _destroyComponents.reserve(64);
+    tweens.SetFrameClock(&time);
     g_current = this;
 }
 

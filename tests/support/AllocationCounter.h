@@ -1,8 +1,8 @@
 // Counts heap allocations (global operator new, every form) made by the current thread
 // while an AllocationCounter is alive, so tests can pin "this allocates nothing".
-// Exactly one test source defines PELMORA_ALLOCATION_COUNTER_IMPLEMENTATION before
-// including this header (the replacement operators must exist once per binary);
-// tests/platform/TweenTest.cpp does. Other files just include it.
+// Exactly one source per binary defines PELMORA_ALLOCATION_COUNTER_IMPLEMENTATION before
+// including this header (the replacement operators must exist once): in the test binary
+// tests/support/AllocationCounter.cpp, in the benchmarks bench/RuntimeBench.cpp.
 //
 //   AllocationCounter counter;
 //   ... code under test ...
