@@ -2,16 +2,39 @@
 
 #include "platform/BoxCollider2D.h"
 #include "platform/CircleCollider2D.h"
+#include "platform/DataFile.h"
 #include "platform/Scene.h"
 
-namespace {
+bool DemoSettings::Load(const std::string& path, DemoSettings& out, std::string& error) {
+    DataFile file;
+    if (file.Load(path)) {
+        DataFile::Node runner = file.Object("runner");
+        runner.Read("laneX", out.laneX);
+        runner.Read("speed", out.speed);
+        runner.Read("speedOverTime", out.speedOverTime);
+        runner.Read("swingSeconds", out.swingSeconds);
+        runner.Read("radius", out.runnerRadius);
+        DataFile::Node pickups = file.Object("pickups");
+        pickups.Read("period", out.spawnPeriod);
+        pickups.Read("ahead", out.spawnAhead);
+        pickups.Read("behindLimit", out.behindLimit);
+        pickups.Read("size", out.pickupSize);
+        std::vector<int> values;
+        if (pickups.Read("values", values)) {
+            if (values.size() != 2 || values[0] >= values[1]) {
+                pickups.AddError("values", "must be [min, max) with min < max");
+            } else {
+                out.minValue = values[0];
+                out.maxValue = values[1];
+            }
+        }
+        if (file.ok() && out.spawnPeriod <= 0.0f) pickups.AddError("period", "must be positive");
+    }
+    error = file.FormatErrors();
+    return file.ok();
+}
 
-constexpr float LANE_X = 2.0f;
-constexpr float RUN_SPEED = 4.0f;       // units per second up the track
-constexpr float SWING_SECONDS = 0.3f;
-constexpr float SPAWN_AHEAD = 8.0f;     // pick-ups appear this far above the runner
-constexpr float SPAWN_PERIOD = 0.5f;
-constexpr float BEHIND_LIMIT = 6.0f;    // pick-ups this far below the runner are dropped
+namespace {
 
 void Record(Scene& scene, const char* kind, std::vector<RunReport::Field> fields) {
     if (scene.report) scene.report->Add(scene.time.frameCount, kind, std::move(fields));
@@ -19,16 +42,18 @@ void Record(Scene& scene, const char* kind, std::vector<RunReport::Field> fields
 
 class DemoRunner : public Component {
 public:
-    int lane = 1;  // +1 at x = +2, -1 at x = -2
+    const DemoSettings* settings = nullptr;
+    int lane = 1;  // +1 on the lane at +laneX, -1 on the other
     int collected = 0;
     int laneChanges = 0;
 
     void Update() override {
-        transform().localPosition.y += RUN_SPEED * scene().time.deltaTime;
+        const float factor = settings->speedOverTime.Evaluate(static_cast<float>(scene().time.time));
+        transform().localPosition.y += settings->speed * factor * scene().time.deltaTime;
         if (scene().input.GetPointerDown() || scene().input.GetKeyDown(KeyCode::A)) {
             lane = -lane;
             ++laneChanges;
-            scene().tweens.DoLocalMoveX(transform(), LANE_X * static_cast<float>(lane), SWING_SECONDS);
+            scene().tweens.DoLocalMoveX(transform(), settings->laneX * static_cast<float>(lane), settings->swingSeconds);
             Record(scene(), "lane_change", {RunReport::Int("lane", lane), RunReport::Num("y", transform().position().y)});
         }
     }
@@ -39,6 +64,7 @@ public:
 class DemoPickup : public Component {
 public:
     int value = 1;
+    float behindLimit = 0.0f;
     Ref<Transform> runner;
 
     void Start() override {
@@ -46,7 +72,7 @@ public:
         scene().tweens.DoScale(transform(), 1.2f, 0.25f).SetLoops(-1, LoopType::Yoyo);
     }
     void Update() override {
-        if (runner && transform().position().y < runner->position().y - BEHIND_LIMIT) {
+        if (runner && transform().position().y < runner->position().y - behindLimit) {
             Record(scene(), "missed", {RunReport::Int("value", value)});
             scene().Destroy(gameObject());
         }
@@ -63,6 +89,7 @@ void DemoRunner::OnTriggerEnter2D(Collider2D& other) {
 
 class DemoSpawner : public Component {
 public:
+    const DemoSettings* settings = nullptr;
     Ref<Transform> runner;
     int spawned = 0;
 
@@ -70,20 +97,22 @@ public:
 
     Sequence SpawnForever() {
         for (;;) {
-            co_await WaitForSeconds(SPAWN_PERIOD);
+            co_await WaitForSeconds(settings->spawnPeriod);
             if (!runner) co_return;
-            const float x = scene().random.Range(0, 2) == 0 ? LANE_X : -LANE_X;
-            const int value = scene().random.Range(1, 6);
-            const Vector3 at(x, runner->position().y + SPAWN_AHEAD, 0.0f);
+            const float x = scene().random.Range(0, 2) == 0 ? settings->laneX : -settings->laneX;
+            const int value = scene().random.Range(settings->minValue, settings->maxValue);
+            const Vector3 at(x, runner->position().y + settings->spawnAhead, 0.0f);
             Ref<Transform> target = runner;
+            const DemoSettings* tuning = settings;
             scene().Instantiate(
-                [value, target](GameObject& root) {
+                [value, target, tuning](GameObject& root) {
                     root.name = "Pickup";
                     root.tag = "Collectible";
                     auto& pickup = root.AddComponent<DemoPickup>();
                     pickup.value = value;
+                    pickup.behindLimit = tuning->behindLimit;
                     pickup.runner = target;
-                    root.AddComponent<BoxCollider2D>().size = Vector2(1.0f, 1.0f);
+                    root.AddComponent<BoxCollider2D>().size = tuning->pickupSize;
                 },
                 at, Quaternion(1, 0, 0, 0));
             ++spawned;
@@ -94,15 +123,18 @@ public:
 
 }  // namespace
 
-bool DemoGame::Build(Scene& scene, std::string& /*error*/) {
+bool DemoGame::Build(Scene& scene, std::string& error) {
+    if (!DemoSettings::Load(DataFile::AssetPath("demo.json"), _settings, error)) return false;
     GameObject& runner = scene.CreateGameObject("Runner");
     runner.tag = "Player";
-    runner.transform().localPosition = Vector3(LANE_X, 0.0f, 0.0f);
-    runner.AddComponent<DemoRunner>();
-    runner.AddComponent<CircleCollider2D>().radius = 0.5f;
+    runner.transform().localPosition = Vector3(_settings.laneX, 0.0f, 0.0f);
+    runner.AddComponent<DemoRunner>().settings = &_settings;
+    runner.AddComponent<CircleCollider2D>().radius = _settings.runnerRadius;
 
     GameObject& spawner = scene.CreateGameObject("Spawner");
-    spawner.AddComponent<DemoSpawner>().runner = runner.transform();
+    auto& spawnerComponent = spawner.AddComponent<DemoSpawner>();
+    spawnerComponent.settings = &_settings;
+    spawnerComponent.runner = runner.transform();
     return true;
 }
 

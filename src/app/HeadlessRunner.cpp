@@ -40,6 +40,7 @@ int RunHeadless(const HeadlessOptions& options, IHeadlessGame& game) {
 
     std::string error;
     if (!game.Build(scene, error)) {
+        if (!error.empty() && error.back() == '\n') error.pop_back();
         std::fprintf(stderr, "pelmora: %s\n", error.c_str());
         return 2;
     }

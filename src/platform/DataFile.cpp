@@ -1,5 +1,7 @@
 #include "platform/DataFile.h"
 
+#include "platform/FloatCurve.h"
+
 #include <cerrno>
 #include <cfloat>
 #include <climits>
@@ -336,6 +338,18 @@ bool DataFile::Node::Read(std::string_view field, std::vector<std::string>& out)
 bool DataFile::Node::Read(std::string_view field, std::vector<Vector2>& out) const { return ReadField(field, out); }
 bool DataFile::Node::Read(std::string_view field, std::vector<Vector3>& out) const { return ReadField(field, out); }
 bool DataFile::Node::Read(std::string_view field, std::vector<Color>& out) const { return ReadField(field, out); }
+
+bool DataFile::Node::Read(std::string_view field, FloatCurve& out) const {
+    std::string path;
+    const json* v = Find(field, path, true);
+    if (!v) return false;
+    std::string problem;
+    if (!FloatCurve::FromJson(*v, out, problem)) {
+        _file->AddFieldError(path, "is not a curve: " + problem);
+        return false;
+    }
+    return true;
+}
 
 void DataFile::Node::AddError(std::string_view field, std::string_view problem) const {
     _file->AddFieldError(Join(_path, field), problem);

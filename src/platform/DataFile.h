@@ -13,6 +13,8 @@
 
 #include "platform/MathTypes.h"
 
+class FloatCurve;
+
 class DataFile {
 public:
     // A position in the file: an object, an array or a value, with its field path for
@@ -55,6 +57,8 @@ public:
         bool Read(std::string_view field, std::vector<Vector2>& out) const;
         bool Read(std::string_view field, std::vector<Vector3>& out) const;
         bool Read(std::string_view field, std::vector<Color>& out) const;
+        // Key frames: an array of {"time", "value", "inTangent", "outTangent"}.
+        bool Read(std::string_view field, FloatCurve& out) const;
 
         // Records a problem the caller found in a field ("must be positive"), in the same
         // form as the reader's own: "<file>: field '<path>' <problem>".

@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/TempDir.h"
 
@@ -17,9 +19,9 @@ struct GameRun {
     std::string out;
 };
 
-GameRun RunGame(const std::string& args) {
+GameRun RunGame(const std::string& args, const std::string& env = "") {
     GameRun r;
-    const std::string cmd = std::string(PELMORA_BINARY) + " " + args + " 2>&1";
+    const std::string cmd = env + " " + std::string(PELMORA_BINARY) + " " + args + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
     char buf[4096];
@@ -100,6 +102,42 @@ TEST_F(HeadlessRunTest, BadCommandLinesAndInputFilesFailWithAMessage) {
         const GameRun r = RunGame(c.args);
         EXPECT_EQ(r.exitCode, 2) << c.name;
         EXPECT_NE(r.out.find(c.message), std::string::npos) << c.name << ": " << r.out;
+    }
+}
+
+// The shipped file with one piece of it replaced; the test fails if the piece is gone.
+std::string Edited(const std::string& text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << "assets/demo.json no longer has " << from;
+    return at == std::string::npos ? text : std::string(text).replace(at, from.size(), to);
+}
+
+TEST(HeadlessDataFileTest, BadDataFilesNameTheFileAndTheFieldAndStopTheGame) {
+    const std::string good = ReadFile(std::string(PELMORA_SOURCE_DIR) + "/assets/demo.json");
+    ASSERT_FALSE(good.empty());
+    struct DataCase {
+        const char* name;
+        std::optional<std::string> text;  // none: no file at all
+        std::vector<std::string> expected;
+    };
+    const DataCase cases[] = {
+        {"missing file", std::nullopt, {"demo.json"}},
+        {"not JSON", std::string("{\"runner\": "), {"demo.json", "line"}},
+        {"missing field", Edited(good, "\"swingSeconds\": 0.3,", ""), {"demo.json", "'runner.swingSeconds'", "missing"}},
+        {"wrong type", Edited(good, "\"speed\": 4.0", "\"speed\": \"fast\""), {"demo.json", "'runner.speed'"}},
+        {"bad curve", Edited(good, "\"time\": 3.0", "\"time\": \"late\""), {"demo.json", "runner.speedOverTime"}},
+        {"every problem at once",
+         Edited(Edited(good, "\"period\": 0.5", "\"period\": true"), "\"radius\": 0.5", "\"radius\": []"),
+         {"2 problems", "'pickups.period'", "'runner.radius'"}},
+    };
+    for (const auto& c : cases) {
+        TempDir assets;
+        if (c.text) assets.Write("demo.json", *c.text);
+        const GameRun r = RunGame("--headless --frames 10", "PELMORA_ASSETS=" + assets.path());
+        EXPECT_EQ(r.exitCode, 2) << c.name << ": " << r.out;
+        for (const auto& piece : c.expected) {
+            EXPECT_NE(r.out.find(piece), std::string::npos) << c.name << ": expected " << piece << " in: " << r.out;
+        }
     }
 }
 
