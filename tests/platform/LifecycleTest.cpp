@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/CircleCollider2D.h"
 #include "support/SceneFixture.h"
 
 namespace {
@@ -267,6 +268,74 @@ TEST(EulerOrder, ZThenXThenY) {
     // z turns +x to +y, then y about the vertical leaves it.
     EXPECT_NEAR(w.y, 1.0f, 1e-5f);
     EXPECT_NEAR(math::ToEuler(math::Euler({0, 30, 0})).y, 30.0f, 1e-4f);
+}
+
+}  // namespace
+
+namespace {
+
+// One frame touching every stage, each writing its name into the journal.
+class StageSpy : public Component {
+public:
+    std::vector<std::string>* journal = nullptr;
+    bool armed = false;
+    void Start() override { journal->push_back("start"); }
+    void OnTriggerEnter2D(Collider2D&) override { journal->push_back("trigger"); }
+    void Update() override {
+        if (!armed) return;
+        journal->push_back(scene().input.GetPointerDown() ? "update(tap)" : "update");
+    }
+    void LateUpdate() override {
+        if (armed) journal->push_back("late");
+    }
+    void OnDestroy() override { journal->push_back("destroy"); }
+    Sequence Resume() {
+        co_await WaitForNextFrame();
+        journal->push_back("sequence");
+        co_await WaitForEndOfFrame();
+        journal->push_back("end-of-frame");
+    }
+};
+
+class JournalRenderer : public IFrameRenderer {
+public:
+    explicit JournalRenderer(std::vector<std::string>& j) : _journal(j) {}
+    void Render(Scene&) override { _journal.push_back("render"); }
+
+private:
+    std::vector<std::string>& _journal;
+};
+
+TEST(FrameOrderTest, EveryStageInTheDocumentedOrder) {
+    std::vector<std::string> journal;
+    JournalRenderer renderer(journal);
+    Scene scene;
+    scene.renderer = &renderer;
+    GameObject& a = scene.CreateGameObject("a");
+    auto& spy = a.AddComponent<StageSpy>();
+    spy.journal = &journal;
+    a.AddComponent<CircleCollider2D>();
+    scene.Load();
+    scene.Step(1.0f / 60.0f);
+    spy.armed = true;
+    spy.StartSequence(spy.Resume());
+    float tweened = 0.0f;
+    scene.tweens.DoFloat([&] { return tweened; }, [&](float v) {
+        tweened = v;
+        journal.push_back("tween");
+    }, 1.0f, 10.0f);
+    GameObject& b = scene.CreateGameObject("b");  // overlaps a from its first step
+    b.AddComponent<CircleCollider2D>();
+    b.AddComponent<StageSpy>().journal = &journal;
+    scene.dispatcher.Post([&] { journal.push_back("dispatch"); });
+    scene.input.PushPointerDown(10, 10);
+    scene.Destroy(b);
+    journal.clear();
+
+    scene.Step(1.0f / 60.0f);
+    EXPECT_EQ(journal, (std::vector<std::string>{"dispatch", "start", "trigger", "trigger", "update(tap)", "sequence",
+                                                 "tween", "late", "render", "end-of-frame", "destroy"}));
+    scene.renderer = nullptr;
 }
 
 }  // namespace
