@@ -10,10 +10,11 @@ Scene& Component::scene() const { return _gameObject->scene(); }
 void Component::SetEnabled(bool enabled) {
     if (_enabled == enabled) return;
     _enabled = enabled;
-    if (!_awoken || !_gameObject->activeInHierarchy() || !scene().hooksLive()) return;
-    if (enabled) {
+    // Inside its own Awake the waking step decides about OnEnable right after.
+    if (!_awoken || _awaking || !_gameObject->activeInHierarchy() || !scene().hooksLive()) return;
+    if (enabled && !_enableCalled && !_gameObject->isDestroyPending()) {
         scene().Enable(*this);
-    } else {
+    } else if (!enabled && _enableCalled) {
         scene().Disable(*this);
     }
 }

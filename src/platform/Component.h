@@ -76,6 +76,7 @@ private:
     GameObject* _gameObject = nullptr;
     bool _enabled = true;
     bool _awoken = false;
+    bool _awaking = false;       // inside its own Awake
     bool _enableCalled = false;  // OnEnable ran and OnDisable has not
     bool _started = false;
     bool _startQueued = false;

@@ -37,7 +37,9 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
     c._gameObject = this;
     _components.push_back(std::move(component));
     _scene.Register(c);
-    if (_scene.hooksLive() && activeInHierarchy()) _scene.Wake(*this);
+    // Only the new component wakes: the others (and a caller still inside its Awake)
+    // keep their own order.
+    if (_scene.hooksLive() && activeInHierarchy() && !_destroyPending) _scene.WakeComponent(c);
 }
 
 void GameObject::SendTriggerEnter2D(Collider2D& other) {

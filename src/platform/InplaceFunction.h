@@ -1,6 +1,7 @@
-// A move-only callable with fixed inline storage: never touches the heap, so events,
-// tweens and delayed calls can keep callbacks without allocating in the frame.
-// A callable larger than the buffer is a compile error, not a silent allocation.
+// A callable with fixed inline storage: never touches the heap, so events, tweens and
+// delayed calls can keep callbacks without allocating in the frame. A callable larger
+// than the buffer is a compile error, not a silent allocation. Copyable when what it
+// holds is; copying one that holds a move-only callable traps.
 #pragma once
 
 #include <cstddef>

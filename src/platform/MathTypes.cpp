@@ -14,7 +14,7 @@ float WrapDegrees(float d) {
     float w = std::fmod(d, 360.0f);
     if (w < 0.0f) w += 360.0f;
     if (w >= 360.0f) w -= 360.0f;
-    return w;
+    return w == 0.0f ? 0.0f : w;  // no -0
 }
 }  // namespace
 
@@ -53,22 +53,26 @@ Quaternion Euler(const Vector3& d) {
 }
 
 Vector3 ToEuler(const Quaternion& qIn) {
-    const glm::mat3 m = glm::mat3_cast(glm::normalize(qIn));
+    // In double precision: near x = 90 degrees the float asin loses the other two angles.
+    const glm::dmat3 m = glm::mat3_cast(glm::normalize(glm::dquat(qIn)));
     // glm is column-major: m[col][row]. R = Ry * Rx * Rz gives R12 = -sin(x).
-    const float r02 = m[2][0], r12 = m[2][1], r22 = m[2][2];
-    const float r10 = m[0][1], r11 = m[1][1];
-    const float r00 = m[0][0], r20 = m[0][2];
-    const float sx = Clamp(-r12, -1.0f, 1.0f);
-    float x = std::asin(sx), y, z;
-    if (std::fabs(sx) < 0.99999f) {
+    const double r02 = m[2][0], r12 = m[2][1], r22 = m[2][2];
+    const double r10 = m[0][1], r11 = m[1][1];
+    const double r00 = m[0][0], r20 = m[0][2];
+    const double cx = std::hypot(r02, r22);
+    const double x = std::atan2(-r12, cx);
+    double y, z;
+    if (cx > 1e-9) {
         y = std::atan2(r02, r22);
         z = std::atan2(r10, r11);
     } else {
         // Gimbal lock: fold the whole turn about the vertical into y.
         y = std::atan2(-r20, r00);
-        z = 0.0f;
+        z = 0.0;
     }
-    return {WrapDegrees(x * RAD2DEG), WrapDegrees(y * RAD2DEG), WrapDegrees(z * RAD2DEG)};
+    constexpr double TO_DEG = 180.0 / 3.14159265358979323846;
+    return {WrapDegrees(static_cast<float>(x * TO_DEG)), WrapDegrees(static_cast<float>(y * TO_DEG)),
+            WrapDegrees(static_cast<float>(z * TO_DEG))};
 }
 
 float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }

@@ -7,7 +7,8 @@
 
 class Object {
 public:
-    Object() = default;
+    // The anchor is made with the object, so that taking a Ref in a frame never allocates.
+    Object() : _anchor(new Anchor{this, 0}) {}
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
     virtual ~Object();
@@ -20,8 +21,8 @@ private:
         Object* target;
         std::uint32_t refs;
     };
-    Anchor* AnchorForRef() const;
-    mutable Anchor* _anchor = nullptr;
+    Anchor* AnchorForRef() const { return _anchor; }
+    Anchor* _anchor;
 };
 
 template <typename T>

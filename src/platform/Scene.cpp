@@ -71,23 +71,30 @@ void Scene::Load() {
     }
 }
 
+void Scene::WakeComponent(Component& c) {
+    GameObject& object = c.gameObject();
+    if (!c._awoken) {
+        c._awoken = true;
+        c._awaking = true;
+        c.Awake();
+        c._awaking = false;
+    }
+    if (c._enabled && !c._enableCalled && object.activeInHierarchy() && !object._destroyPending) Enable(c);
+}
+
 void Scene::Wake(GameObject& object) {
     if (!object.activeInHierarchy() || object._destroyPending) return;
     // Index loops: hooks may add components or children.
     for (std::size_t i = 0; i < object._components.size(); ++i) {
-        Component& c = *object._components[i];
-        if (!c._awoken) {
-            c._awoken = true;
-            c.Awake();
-            if (!object.activeInHierarchy()) return;  // Awake deactivated its own object
-        }
-        if (c._enabled && !c._enableCalled) Enable(c);
-        if (!object.activeInHierarchy()) return;
+        WakeComponent(*object._components[i]);
+        if (!object.activeInHierarchy()) return;  // a hook deactivated its own object
     }
     Transform& t = object.transform();
-    for (int i = 0; i < t.childCount(); ++i) {
-        GameObject& child = t.GetChild(i)->gameObject();
-        if (child._activeSelf) Wake(child);
+    for (int i = 0; i < t.childCount();) {
+        Transform* child = t.GetChild(i);
+        if (child->gameObject()._activeSelf) Wake(child->gameObject());
+        // A child that left during its hooks must not make the walk skip its sibling.
+        if (i < t.childCount() && t.GetChild(i) == child) ++i;
     }
 }
 
@@ -97,9 +104,10 @@ void Scene::Sleep(GameObject& object) {
         if (c._enableCalled) Disable(c);
     }
     Transform& t = object.transform();
-    for (int i = 0; i < t.childCount(); ++i) {
-        GameObject& child = t.GetChild(i)->gameObject();
-        if (child._activeSelf) Sleep(child);
+    for (int i = 0; i < t.childCount();) {
+        Transform* child = t.GetChild(i);
+        if (child->gameObject()._activeSelf) Sleep(child->gameObject());
+        if (i < t.childCount() && t.GetChild(i) == child) ++i;
     }
 }
 
@@ -135,6 +143,7 @@ void Scene::RunPendingStarts() {
 
 void Scene::Step(float unscaledDeltaTime) {
     if (!_loaded) Load();
+    _stepping = true;
     time.frameCount += 1;
     time.unscaledDeltaTime = unscaledDeltaTime;
     time.deltaTime = unscaledDeltaTime * time.timeScale;
@@ -162,6 +171,7 @@ void Scene::Step(float unscaledDeltaTime) {
     if (renderer) renderer->Render(*this);
     sequences.ResumeEndOfFrame();
     ProcessDestroys();
+    _stepping = false;
 }
 
 void Scene::Destroy(GameObject& object) {
@@ -177,16 +187,15 @@ void Scene::Destroy(Component& component) {
 }
 
 void Scene::ProcessDestroys() {
-    // OnDestroy may destroy more; keep going until nothing is queued.
+    // In the order Destroy was called; OnDestroy may destroy more, which follow.
     while (!_destroyObjects.empty() || !_destroyComponents.empty()) {
-        while (!_destroyComponents.empty()) {
-            Component* c = _destroyComponents.back();
-            _destroyComponents.pop_back();
+        if (!_destroyComponents.empty()) {
+            Component* c = _destroyComponents.front();
+            _destroyComponents.erase(_destroyComponents.begin());
             DestroyComponentNow(*c);
-        }
-        while (!_destroyObjects.empty()) {
-            GameObject* o = _destroyObjects.back();
-            _destroyObjects.pop_back();
+        } else {
+            GameObject* o = _destroyObjects.front();
+            _destroyObjects.erase(_destroyObjects.begin());
             DestroyNow(*o);
         }
     }
@@ -221,8 +230,15 @@ void Scene::DestroyNow(GameObject& object) {
         DestroyNow(child);
     }
     object._destroyPending = true;
-    for (std::size_t i = object._components.size(); i-- > 0;) {
-        DestroyComponentNow(*object._components[i]);
+    // OnDestroy and OnDisable may add children or components to the dying object; they
+    // go with it, so repeat until nothing is left.
+    while (!object._components.empty() || t.childCount() > 0) {
+        while (t.childCount() > 0) {
+            GameObject& child = t.GetChild(t.childCount() - 1)->gameObject();
+            child._destroyPending = true;
+            DestroyNow(child);
+        }
+        if (!object._components.empty()) DestroyComponentNow(*object._components.back());
     }
     t.DetachFromParent();
     _destroyObjects.erase(std::remove(_destroyObjects.begin(), _destroyObjects.end(), &object), _destroyObjects.end());
@@ -232,6 +248,13 @@ void Scene::DestroyNow(GameObject& object) {
 }
 
 void Scene::Unload() {
+    if (_stepping) {
+        // Hooks and sequences of this frame still hold on to the objects.
+        Log::Error("Scene::Unload called inside a frame; ignored");
+        return;
+    }
+    // Tweens may drive values of the components about to go; none may run after them.
+    tweens.KillAll(false);
     while (!_objects.empty()) {
         GameObject& root = _objects.back()->transform().root().gameObject();
         DestroyNow(root);

@@ -38,11 +38,14 @@ public:
 
     GameObject& CreateGameObject(std::string name, Transform* parent = nullptr);
     // Builds the template and, in a loaded scene, runs Awake/OnEnable of the new tree at
-    // once; Start follows before its first Update.
+    // once; Start follows before its first Update. While a template builds, no hook runs
+    // anywhere in the scene: a template only builds its own tree.
     GameObject& Instantiate(const Template& tpl, Transform* parent = nullptr);
     GameObject& Instantiate(const Template& tpl, const Vector3& position, const Quaternion& rotation,
                             Transform* parent = nullptr);
-    // Deferred to the end of the frame; the object (or component) is found until then.
+    // Deferred to the end of the frame, in call order; the object (or component) is found
+    // until then. A destroy-pending object is not woken again, and what its hooks add to
+    // it while it goes (children, components) goes with it.
     void Destroy(GameObject& object);
     void Destroy(Component& component);
 
@@ -50,7 +53,8 @@ public:
     bool isLoaded() const { return _loaded; }
     // One frame of unscaledDeltaTime seconds, in the order written in Component.h.
     void Step(float unscaledDeltaTime);
-    // Destroys every object (OnDisable, OnDestroy); the scene stays usable but empty.
+    // Kills every tween, then destroys every object (OnDisable, OnDestroy, which stops
+    // their sequences and delayed calls); the scene stays usable but empty.
     void Unload();
 
     // Active objects only, in creation order.
@@ -92,6 +96,7 @@ private:
 
     void Register(Component& c);
     void Wake(GameObject& object);    // Awake/OnEnable of an active subtree, as needed
+    void WakeComponent(Component& c);  // Awake if not yet, then OnEnable if due
     void Sleep(GameObject& object);   // OnDisable of a subtree going inactive
     void Enable(Component& c);
     void Disable(Component& c);
@@ -111,4 +116,5 @@ private:
     int _buildDepth = 0;
     bool _loaded = false;
     bool _componentsDirty = false;
+    bool _stepping = false;
 };

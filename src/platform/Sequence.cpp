@@ -57,7 +57,8 @@ private:
 };
 
 // Sequences run on the main thread only, but tests may drive scenes from several
-// threads; one pool per thread keeps them apart.
+// threads; one pool per thread keeps them apart. A Scene must therefore not outlive
+// its thread (no Scene with static storage duration).
 FramePool& Pool() {
     thread_local FramePool pool;
     return pool;
