@@ -55,11 +55,17 @@ Tween Tween::SetId(int id) const {
 }
 
 Tween Tween::OnComplete(TweenCallback callback) const {
-    return With([&callback](auto& s) { s.onComplete = std::move(callback); });
+    return With([&callback](auto& s) {
+        s.onComplete = std::move(callback);
+        ++s.completeSets;
+    });
 }
 
 Tween Tween::OnUpdate(TweenCallback callback) const {
-    return With([&callback](auto& s) { s.onUpdate = std::move(callback); });
+    return With([&callback](auto& s) {
+        s.onUpdate = std::move(callback);
+        ++s.updateSets;
+    });
 }
 
 void Tween::Kill(bool complete) const {

@@ -55,7 +55,8 @@ public:
     // Runs inside TweenManager::Advance (or inside Kill with complete) after the end value
     // is set; the tween is no longer active by then. May create and kill tweens.
     Tween OnComplete(TweenCallback callback) const;
-    // Runs after every step that moved the value.
+    // Runs after every step that moved the value (never while its time stands still).
+    // Either callback may replace or clear itself while it runs.
     Tween OnUpdate(TweenCallback callback) const;
 
     // complete: jump to the end value and run OnComplete first (skipped when the linked

@@ -23,6 +23,15 @@ struct DepthGuard {
 
 float NonNegative(float v) { return v > 0.0f ? v : 0.0f; }  // NaN -> 0
 
+float Wrap360(float degrees) { return degrees - 360.0f * std::floor(degrees / 360.0f); }
+
+// Sum of the shorter turns from the angles `from` to `to`, degrees.
+float EulerDistance(const Vector3& from, const Vector3& to) {
+    float sum = 0.0f;
+    for (int c = 0; c < 3; ++c) sum += std::fabs(math::DeltaAngle(from[c], to[c]));
+    return sum;
+}
+
 // Keeps the slots (and their generations) that fit, so no old handle can match a new tween.
 template <typename Slot>
 void Resize(std::vector<Slot>& slots, std::size_t size, std::uint32_t& generationFloor) {
@@ -328,6 +337,14 @@ void TweenManager::Capture(TweenSlot& s) {
     }
     s.from = ReadVector(s);
     if (s.kind == Kind::EulerRotation || s.kind == Kind::LocalEulerRotation) {
+        if (!s.relative) {
+            // Every rotation has two Euler triples; the read-back one keeps x within
+            // +-90, so past that it would send each angle round separately, the long way.
+            const Vector3 read(s.from);
+            const Vector3 flipped(Wrap360(180.0f - read.x), Wrap360(read.y + 180.0f), Wrap360(read.z + 180.0f));
+            const Vector3 end(s.by);
+            if (EulerDistance(flipped, end) < EulerDistance(read, end)) s.from = Vector4(flipped, 0.0f);
+        }
         for (int c = 0; c < 3; ++c) {
             s.to[c] = s.relative ? s.from[c] + s.by[c] : s.from[c] + math::DeltaAngle(s.from[c], s.by[c]);
         }
@@ -397,13 +414,23 @@ void TweenManager::ApplyFinal(TweenSlot& s) {
 
 // ---------------------------------------------------------------------------- tweens
 
+void TweenManager::RunCallback(TweenSlot& s, TweenCallback TweenSlot::*callback, std::uint32_t TweenSlot::*sets) {
+    if (!(s.*callback)) return;
+    // The slot itself outlives the call: it is busy, so a kill only defers its release.
+    TweenCallback running = std::move(s.*callback);
+    const std::uint32_t before = s.*sets;
+    running();
+    if (s.*sets == before) s.*callback = std::move(running);
+}
+
 void TweenManager::StepTween(std::uint32_t index, float dt) {
     TweenSlot& s = _tweens[index];
-    if (s.paused) return;
+    // A dead target ends the tween even while it is paused or its time stands still.
     if (!LinkAlive(s)) {
         KillTween(index, false);
         return;
     }
+    if (s.paused || !(dt > 0.0f)) return;
     DepthGuard depth(_callbackDepth);
     // While busy the slot is not reused, so user code may kill it under our feet.
     s.busy = true;
@@ -454,13 +481,11 @@ void TweenManager::RunTween(TweenSlot& s, float dt) {
         ApplyAt(s, s.completedLoops, s.elapsed / s.duration);
     }
     if (!s.alive) return;
-    if (s.onUpdate) {
-        s.onUpdate();
-        if (!s.alive) return;
-    }
+    RunOnUpdate(s);
+    if (!s.alive) return;
     if (finished) {
         MarkTweenDead(s);
-        if (s.onComplete) s.onComplete();
+        RunOnComplete(s);
     }
 }
 
@@ -482,7 +507,7 @@ void TweenManager::KillTween(std::uint32_t index, bool complete) {
         if (s.alive) ApplyFinal(s);
         if (s.alive) {
             MarkTweenDead(s);
-            if (s.onComplete) s.onComplete();
+            RunOnComplete(s);
         }
         s.busy = wasBusy;
     } else {
@@ -541,7 +566,7 @@ TweenSequence TweenManager::CreateSequence() {
     q.stamp = Now();
     q.alive = true;
     q.busy = q.releasePending = q.linked = false;
-    q.unscaled = q.paused = q.started = q.delayDone = false;
+    q.unscaled = q.paused = q.started = q.delayDone = q.completing = false;
     ++_liveSequences;
     PushEntry(Entry{index, q.generation, true});
     return TweenSequence(this, index, q.generation);
@@ -647,11 +672,11 @@ void TweenManager::ResetItems(SequenceSlot& q) {
 
 void TweenManager::StepSequence(std::uint32_t index, float dt) {
     SequenceSlot& q = _sequences[index];
-    if (q.paused) return;
     if (!LinkAlive(q) || !ChildLinksAlive(q)) {
         KillSequence(index, false);
         return;
     }
+    if (q.paused || !(dt > 0.0f)) return;
     DepthGuard depth(_callbackDepth);
     q.busy = true;
     RunSequence(index, dt);
@@ -735,11 +760,11 @@ bool TweenManager::RunSequenceTo(std::uint32_t index, float t, bool loopEnd) {
                 ApplyAt(child, child.completedLoops, (local - loop * child.duration) / child.duration);
             }
         }
-        if (q.alive && child.onUpdate) child.onUpdate();
+        if (q.alive) RunOnUpdate(child);
         if (q.alive && end) {
             it.done = true;
             child.completedLoops = child.loops;
-            if (child.onComplete) child.onComplete();
+            RunOnComplete(child);
         }
         child.busy = false;
     }
@@ -749,11 +774,17 @@ bool TweenManager::RunSequenceTo(std::uint32_t index, float t, bool loopEnd) {
 void TweenManager::KillSequence(std::uint32_t index, bool complete) {
     SequenceSlot& q = _sequences[index];
     if (!q.alive) return;
+    // A callback of the completion asking for it again would run the items again, and its
+    // own callback again, without end. A plain kill still stops the completion.
+    if (complete && q.completing) return;
     if (complete && LinkAlive(q) && ChildLinksAlive(q)) {
         DepthGuard depth(_callbackDepth);
         const bool wasBusy = q.busy;
         q.busy = true;
-        if (RunSequenceTo(index, q.duration, true) && q.alive) {
+        q.completing = true;
+        const bool ran = RunSequenceTo(index, q.duration, true);
+        q.completing = false;
+        if (ran && q.alive) {
             MarkSequenceDead(q);
             if (q.onComplete) q.onComplete();
         }

@@ -4,8 +4,9 @@
 // TweenSequence handles back.
 //
 // Contract:
-// - Capacity is set once, early (SetCapacity(500, 50) at game start); pools default to
-//   DEFAULT_TWEEN_CAPACITY / DEFAULT_SEQUENCE_CAPACITY and are made on first use. When a
+// - Capacity: the pools are made on first use with the game's capacity, 500 tweens and
+//   50 sequences (DEFAULT_TWEEN_CAPACITY / DEFAULT_SEQUENCE_CAPACITY); SetCapacity, early,
+//   sizes them otherwise. When a
 //   pool is full the builder logs once and returns an invalid handle whose setters do
 //   nothing; the getter and setter passed in are dropped unused.
 // - No heap allocation when creating, advancing, completing or killing tweens once the
@@ -18,11 +19,16 @@
 // - Start values are read when a tween starts advancing (after its delay), so tweens run
 //   "from the current value". Tweens are stepped in the order they were made, so of two
 //   tweens on the same value the later one wins.
-// - Scaled tweens move by deltaTime (frozen at time scale 0), unscaled ones by
-//   unscaledDeltaTime. Callbacks run inside Advance and may create or kill any tween or
-//   sequence, the running one included.
+// - Scaled tweens move by deltaTime, unscaled ones by unscaledDeltaTime. A step whose
+//   time stands still (time scale 0 for scaled ones) does nothing at all: no zero-length
+//   completion, no callback at time 0, no OnUpdate; a start value is read once time moves.
+// - Callbacks run inside Advance and may create or kill any tween or sequence, the running
+//   one included, and may replace or clear their own callback. Kill(true) on a sequence
+//   that is already completing does nothing more.
 // - Transform tweens are linked to their Transform: once it is destroyed the tween dies
-//   silently without touching it. Generic tweens can be linked with SetLink.
+//   silently without touching it, paused or not. Generic tweens can be linked with SetLink.
+// - Euler tweens that are not relative take the shortest way to their end: the start is
+//   read as whichever of the two Euler triples of the current rotation is nearer to it.
 // - Colour targets go through getter/setter; a renderer's overload is a thin wrapper:
 //     Tween DoColor(Material& m, Color end, float d) {
 //         return DoColor([&m] { return m.color; }, [&m](Color c) { m.color = c; }, end, d)
@@ -45,7 +51,7 @@ class Transform;
 
 class TweenManager {
 public:
-    static constexpr int DEFAULT_TWEEN_CAPACITY = 200;
+    static constexpr int DEFAULT_TWEEN_CAPACITY = 500;
     static constexpr int DEFAULT_SEQUENCE_CAPACITY = 50;
 
     using FloatGetter = InplaceFunction<float()>;
@@ -155,6 +161,9 @@ private:
         Ease ease = Ease::OutQuad;
         LoopType loopType = LoopType::Restart;
         std::uint8_t axes = ALL_AXES;
+        // Bumped by the OnComplete / OnUpdate setters, so a running callback that was
+        // replaced meanwhile is not put back.
+        std::uint32_t completeSets = 0, updateSets = 0;
         bool alive = false, busy = false, releasePending = false, linked = false;
         bool unscaled = false, relative = false, paused = false, started = false, delayDone = false;
     };
@@ -176,6 +185,7 @@ private:
         std::uint32_t generation = 1;
         bool alive = false, busy = false, releasePending = false, linked = false;
         bool unscaled = false, paused = false, started = false, delayDone = false;
+        bool completing = false;  // inside Kill(true): its callbacks may ask for it again
     };
     // Run order: tweens and sequences as made; stale entries are dropped after each step.
     struct Entry {
@@ -203,6 +213,11 @@ private:
     static bool LinkAlive(const SequenceSlot& q) { return !q.linked || q.link.Get() != nullptr; }
 
     void Capture(TweenSlot& s);
+    // Runs a tween's callback from a local copy: the callback may replace or clear itself,
+    // which would otherwise destroy the callable while it runs.
+    static void RunCallback(TweenSlot& s, TweenCallback TweenSlot::*callback, std::uint32_t TweenSlot::*sets);
+    static void RunOnUpdate(TweenSlot& s) { RunCallback(s, &TweenSlot::onUpdate, &TweenSlot::updateSets); }
+    static void RunOnComplete(TweenSlot& s) { RunCallback(s, &TweenSlot::onComplete, &TweenSlot::completeSets); }
     Vector4 ReadVector(const TweenSlot& s) const;
     void Apply(TweenSlot& s, float eased);
     void ApplyAt(TweenSlot& s, int loopIndex, float t);

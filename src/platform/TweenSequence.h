@@ -49,7 +49,8 @@ public:
     TweenSequence OnComplete(TweenCallback callback) const;
 
     // complete: run every remaining item of the current loop to its end (their callbacks
-    // included), then OnComplete.
+    // included), then OnComplete. Asked again from one of those callbacks it does nothing
+    // more; a plain Kill from there stops the completion (no OnComplete).
     void Kill(bool complete = false) const;
     void Pause() const;
     void Play() const;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -32,6 +33,10 @@ class Target : public Component {
 public:
     float value = 0.0f;
 };
+
+float AngleBetweenDeg(const Quaternion& a, const Quaternion& b) {
+    return 2.0f * std::acos(std::fmin(1.0f, std::fabs(glm::dot(glm::normalize(a), glm::normalize(b))))) * math::RAD2DEG;
+}
 
 // Lines written to the log while alive.
 class LogCapture {
@@ -228,6 +233,48 @@ TEST_F(TweenTest, ScaledTweensFreezeAtTimeScaleZeroUnscaledOnesRun) {
     EXPECT_TRUE(scaled.IsPlaying());
 }
 
+// Time standing still means nothing of a scaled tween or sequence runs, not even what
+// takes no time; the same things on unscaled time run as usual.
+TEST_F(TweenTest, AtTimeScaleZeroNothingScaledRunsAndUnscaledStillDoes) {
+    for (bool unscaled : {false, true}) {
+        SCOPED_TRACE(unscaled ? "unscaled" : "scaled");
+        Scene s;
+        s.time.timeScale = 0.0f;
+        float instant = 0.0f, running = 0.0f;
+        int completions = 0, calls = 0, updates = 0;
+        s.tweens.DoFloat([&] { return instant; }, [&](float v) { instant = v; }, 5.0f, 0.0f)
+            .SetUpdate(unscaled)
+            .OnComplete([&] { ++completions; });
+        s.tweens.CreateSequence().InsertCallback(0.0f, [&] { ++calls; }).AppendInterval(1.0f).SetUpdate(unscaled);
+        s.tweens.DoFloat([&] { return running; }, [&](float v) { running = v; }, 1.0f, 1.0f)
+            .SetEase(Ease::Linear)
+            .SetUpdate(unscaled)
+            .OnUpdate([&] { ++updates; });
+        for (int i = 0; i < 3; ++i) s.Step(STEP);
+        if (unscaled) {
+            EXPECT_EQ(instant, 5.0f);
+            EXPECT_EQ(completions, 1);
+            EXPECT_EQ(calls, 1);
+            EXPECT_EQ(updates, 3);
+            EXPECT_NEAR(running, 3 * STEP, 1e-5f);
+            continue;
+        }
+        EXPECT_EQ(instant, 0.0f);
+        EXPECT_EQ(completions, 0);
+        EXPECT_EQ(calls, 0);
+        EXPECT_EQ(updates, 0);
+        // Not started yet, so the start is read when time moves again.
+        running = 0.5f;
+        s.time.timeScale = 1.0f;
+        s.Step(STEP);
+        EXPECT_EQ(instant, 5.0f);
+        EXPECT_EQ(completions, 1);
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(updates, 1);
+        EXPECT_NEAR(running, 0.5f + 0.5f * STEP, 1e-5f);
+    }
+}
+
 TEST_F(TweenTest, TimeScaleTweenedOnUnscaledTimeReachesItsEnd) {
     Time& time = scene.time;
     int done = 0;
@@ -345,9 +392,7 @@ TEST_F(TweenManagerTest, TransformTweensHitTheirPathsAndEnds) {
     Scene scene;
     Transform& parent = scene.CreateGameObject("parent").transform();
     parent.localPosition = {10, 0, 0};
-    auto angleBetween = [](const Quaternion& a, const Quaternion& b) {
-        return 2.0f * std::acos(std::fmin(1.0f, std::fabs(glm::dot(a, b)))) * math::RAD2DEG;
-    };
+    const auto angleBetween = AngleBetweenDeg;
     struct Case {
         const char* name;
         std::function<void(TweenManager&, Transform&)> make;
@@ -404,6 +449,43 @@ TEST_F(TweenManagerTest, TransformTweensHitTheirPathsAndEnds) {
         c.check(t, false);
         Run(32);
         c.check(t, true);
+    }
+}
+
+// The read-back Euler angles of a rotation keep x within +-90 (120 about x reads as
+// 60, 180, 180), so angle by angle a tween from there would tumble the long way round.
+TEST_F(TweenManagerTest, EulerTweensTakeTheShortWayPastNinetyDegreesOnX) {
+    Scene scene;
+    struct Case {
+        const char* name;
+        bool local;
+        Vector3 from, to;
+    };
+    const Case cases[] = {
+        {"world, on past 120", false, {120, 0, 0}, {150, 0, 0}},
+        {"local, back through 90 while turned about y", true, {100, 30, 0}, {80, 30, 0}},
+        {"world, below -90 with y and z", false, {-100, 0, 45}, {-120, 20, 45}},
+        {"local, within 90: the read-back angles already are the short way", true, {10, 200, 0}, {60, 170, 10}},
+    };
+    tweens.SetDefaultEase(Ease::Linear);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Transform& t = scene.CreateGameObject(c.name).transform();
+        t.localRotation = math::Euler(c.from);
+        if (c.local) {
+            tweens.DoLocalRotate(t, c.to, 1.0f);
+        } else {
+            tweens.DoRotate(t, c.to, 1.0f);
+        }
+        Run(1);
+        float worst = 0.0f;
+        for (int i = 1; i <= 64; ++i) {
+            Run(1);
+            const Vector3 want = glm::mix(c.from, c.to, static_cast<float>(i) / 64.0f);
+            worst = std::max(worst, AngleBetweenDeg(t.rotation(), math::Euler(want)));
+        }
+        EXPECT_LT(worst, 0.1f);
+        EXPECT_EQ(tweens.activeTweenCount(), 0);
     }
 }
 
@@ -498,6 +580,62 @@ TEST_F(TweenManagerTest, FiniteSequenceLoopsThenCompletesAndKillWithCompleteFini
     EXPECT_EQ(done, 1);
     killed.Kill(true);
     EXPECT_EQ(done, 1);
+}
+
+// A completion asked for again from inside itself: a child's OnUpdate that finishes its
+// sequence would re-run the children, whose OnUpdates finish it again, until the stack is
+// gone. Asked again it does nothing more; a plain kill still stops it.
+TEST_F(TweenManagerTest, SequenceKillFromInsideItsOwnCompletion) {
+    struct Case {
+        const char* name;
+        bool plainKill;  // false: both children's OnUpdates ask for Kill(true)
+        float second;
+        int childrenDone, callbacks, completions;
+    };
+    const Case cases[] = {
+        {"Kill(true) from the children's OnUpdates finishes once", false, 1.0f, 2, 1, 1},
+        {"Kill(false) from a child's OnComplete stops a Kill(true)", true, 0.0f, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        float a = 0, b = 0;
+        int updates = 0, childrenDone = 0, callbacks = 0, completions = 0;
+        bool activeAfterAsking = false;
+        TweenSequence seq;
+        Tween first = Drive(a, 1, 1.0f);
+        Tween second = Drive(b, 1, 1.0f);
+        first.OnComplete([&] {
+            ++childrenDone;
+            if (c.plainKill) seq.Kill(false);
+        });
+        second.OnComplete([&] { ++childrenDone; });
+        first.OnUpdate([&] {
+            // 20: stop a runaway before the stack does.
+            if (++updates < 20 && !c.plainKill) seq.Kill(true);
+        });
+        second.OnUpdate([&] {
+            if (++updates < 20 && !c.plainKill) seq.Kill(true);
+            activeAfterAsking = seq.IsActive();
+        });
+        seq = tweens.CreateSequence()
+                  .Append(first)
+                  .Append(second)
+                  .AppendCallback([&] { ++callbacks; })
+                  .OnComplete([&] { ++completions; });
+        Run(2);
+        if (c.plainKill) seq.Kill(true);
+        EXPECT_FALSE(seq.IsActive());
+        EXPECT_EQ(a, 1.0f);
+        EXPECT_EQ(b, c.second);
+        EXPECT_EQ(updates, 2);  // no OnUpdate is re-entered
+        EXPECT_EQ(childrenDone, c.childrenDone);
+        EXPECT_EQ(callbacks, c.callbacks);
+        EXPECT_EQ(completions, c.completions);
+        if (!c.plainKill) {
+            EXPECT_TRUE(activeAfterAsking) << "the second Kill(true) ran a completion of its own";
+        }
+        EXPECT_EQ(tweens.activeTweenCount(), 0);
+    }
 }
 
 // ---------------------------------------------------------------------------- kills
@@ -599,29 +737,98 @@ TEST_F(TweenManagerTest, CallbacksMayKillAndCreateTweensDuringAdvance) {
     EXPECT_EQ(tweens.activeSequenceCount(), 0);
 }
 
-TEST_F(TweenTest, DestroyedTargetKillsItsTweensSilently) {
-    GameObject& go = scene.CreateGameObject("flier");
-    Target& holder = go.AddComponent<Target>();
-    Target* raw = &holder;
-    int completions = 0;
-    Tween move = scene.tweens.DoLocalMove(go.transform(), {0, 5, 0}, 1.0f).OnComplete([&] { ++completions; });
-    // The setter would write into freed memory if it ran after the destroy.
-    Tween linked = scene.tweens.DoFloat([raw] { return raw->value; }, [raw](float v) { raw->value = v; }, 1, 1.0f)
-                       .SetLink(holder)
-                       .OnComplete([&] { ++completions; });
-    TweenSequence pulse =
-        scene.tweens.CreateSequence().Append(scene.tweens.DoScale(go.transform(), 2.0f, 0.5f)).SetLoops(-1);
-    Step(5);
-    EXPECT_TRUE(move.IsActive());
-    scene.Destroy(go);
-    Step(2);
-    EXPECT_FALSE(move.IsActive());
-    EXPECT_FALSE(linked.IsActive());
-    EXPECT_FALSE(pulse.IsActive());
-    EXPECT_EQ(completions, 0);
-    move.Kill(true);
-    EXPECT_EQ(completions, 0);
-    EXPECT_EQ(scene.tweens.activeTweenCount(), 0);
+// Swapping the callback that is running destroys the callable it runs in unless the
+// engine runs it from a copy; the captured heap string lets ASan see a use after that.
+TEST_F(TweenManagerTest, CallbacksMayReplaceOrClearThemselvesWhileRunning) {
+    struct Probe {
+        Tween tween;
+        void (*swap)(Probe&) = nullptr;
+        int oldRuns = 0, newRuns = 0;
+    };
+    const auto clearUpdate = [](Probe& p) { p.tween.OnUpdate(nullptr); };
+    const auto replaceUpdate = [](Probe& p) { p.tween.OnUpdate([&p] { ++p.newRuns; }); };
+    const auto replaceComplete = [](Probe& p) { p.tween.OnComplete([&p] { ++p.newRuns; }); };
+    struct Case {
+        const char* name;
+        bool inSequence;  // a sequence of two loops; a child's callbacks survive its loops
+        bool onComplete;  // the swapping callback is the OnComplete (else the OnUpdate)
+        void (*swap)(Probe&);
+        int oldRuns, newRuns;
+    };
+    const Case cases[] = {
+        {"OnUpdate clears itself", false, false, clearUpdate, 1, 0},
+        {"OnUpdate replaces itself", false, false, replaceUpdate, 1, 15},
+        {"OnUpdate sets OnComplete and stays", false, false, replaceComplete, 16, 1},
+        {"a child's OnUpdate clears itself", true, false, clearUpdate, 1, 0},
+        {"a child's OnComplete replaces itself", true, true, replaceComplete, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        float v = 0;
+        Probe probe;
+        probe.swap = c.swap;
+        probe.tween = Drive(v, 1, 0.25f);
+        TweenCallback swapping = [p = &probe, label = std::string(40, 'x')] {
+            p->swap(*p);
+            p->oldRuns += label[39] == 'x' ? 1 : 0;
+        };
+        if (c.onComplete) {
+            probe.tween.OnComplete(std::move(swapping));
+        } else {
+            probe.tween.OnUpdate(std::move(swapping));
+        }
+        if (c.inSequence) tweens.CreateSequence().Append(probe.tween).SetLoops(2);
+        Run(1 + 2 * 16 + 2);
+        EXPECT_EQ(probe.oldRuns, c.oldRuns);
+        EXPECT_EQ(probe.newRuns, c.newRuns);
+        EXPECT_EQ(tweens.activeTweenCount(), 0);
+    }
+}
+
+// Paused or frozen, a tween of a destroyed object must still die, or it holds its slot
+// (and answers IsTweening) for ever.
+TEST_F(TweenTest, DestroyedTargetKillsItsTweensSilentlyEvenPausedOrFrozen) {
+    struct Case {
+        const char* name;
+        bool paused;
+        float timeScale;
+    };
+    const Case cases[] = {{"playing", false, 1.0f}, {"paused", true, 1.0f}, {"at time scale 0", false, 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject& go = scene.CreateGameObject("flier");
+        const Transform* tr = &go.transform();
+        Target& holder = go.AddComponent<Target>();
+        Target* raw = &holder;
+        int completions = 0;
+        Tween move = scene.tweens.DoLocalMove(go.transform(), {0, 5, 0}, 1.0f).OnComplete([&] { ++completions; });
+        // The setter would write into freed memory if it ran after the destroy.
+        Tween linked = scene.tweens.DoFloat([raw] { return raw->value; }, [raw](float v) { raw->value = v; }, 1, 1.0f)
+                           .SetLink(holder)
+                           .OnComplete([&] { ++completions; });
+        TweenSequence pulse =
+            scene.tweens.CreateSequence().Append(scene.tweens.DoScale(go.transform(), 2.0f, 0.5f)).SetLoops(-1);
+        Step(5);
+        EXPECT_TRUE(move.IsActive());
+        if (c.paused) {
+            move.Pause();
+            linked.Pause();
+            pulse.Pause();
+        }
+        scene.time.timeScale = c.timeScale;
+        scene.Destroy(go);
+        Step(2);
+        scene.time.timeScale = 1.0f;
+        EXPECT_FALSE(move.IsActive());
+        EXPECT_FALSE(linked.IsActive());
+        EXPECT_FALSE(pulse.IsActive());
+        EXPECT_FALSE(scene.tweens.IsTweening(tr));
+        EXPECT_EQ(completions, 0);
+        move.Kill(true);
+        EXPECT_EQ(completions, 0);
+        EXPECT_EQ(scene.tweens.activeTweenCount(), 0);
+        EXPECT_EQ(scene.tweens.activeSequenceCount(), 0);
+    }
 }
 
 // ---------------------------------------------------------------------------- pools
@@ -656,6 +863,27 @@ TEST_F(TweenManagerTest, FullPoolLogsOnceAndReturnsHarmlessHandles) {
     Run(100);
     EXPECT_EQ(touched, 0);
     EXPECT_EQ(log.lines.size(), 2u);
+}
+
+// A scene that never sets a capacity still gets the game's; SetCapacity grows it later.
+TEST_F(TweenManagerTest, WithoutSetCapacityThePoolsHoldTheGames500TweensAnd50Sequences) {
+    LogCapture log;
+    float v = 0;
+    int made = 0, madeSequences = 0;
+    for (int i = 0; i < 500; ++i) made += Drive(v, 1, 1.0f).IsActive() ? 1 : 0;
+    for (int i = 0; i < 50; ++i) madeSequences += tweens.CreateSequence().IsActive() ? 1 : 0;
+    EXPECT_EQ(made, 500);
+    EXPECT_EQ(madeSequences, 50);
+    EXPECT_FALSE(Drive(v, 1, 1.0f).IsActive());
+    EXPECT_FALSE(tweens.CreateSequence().IsActive());
+    EXPECT_EQ(log.lines.size(), 2u);
+
+    tweens.SetCapacity(600, 60);
+    EXPECT_EQ(tweens.activeTweenCount(), 500);
+    for (int i = 0; i < 100; ++i) made += Drive(v, 1, 1.0f).IsActive() ? 1 : 0;
+    EXPECT_EQ(made, 600);
+    EXPECT_TRUE(tweens.CreateSequence().IsActive());
+    EXPECT_EQ(tweens.KillAll(), 600 + 51);
 }
 
 TEST_F(TweenManagerTest, SteadyStateAllocatesNothing) {
