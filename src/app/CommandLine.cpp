@@ -24,6 +24,8 @@ const char* CommandLine::Usage() {
            "  --input FILE          scripted input for a headless run (JSON)\n"
            "  --report FILE         write the headless report there instead of standard output\n"
            "  --data-dir DIR        persistent data folder (default $XDG_DATA_HOME/pelmora)\n"
+           "  --config FILE         build settings: server hosts and leaderboard secrets (JSON;\n"
+           "                        default: config.json in the data folder, if there)\n"
            "  --help                this text\n";
 }
 
@@ -66,6 +68,9 @@ bool CommandLine::Parse(int argc, const char* const* argv, CommandLine& out, std
         } else if (arg == "--data-dir") {
             if (!value(v)) return false;
             out.dataDir = v;
+        } else if (arg == "--config") {
+            if (!value(v)) return false;
+            out.configFile = v;
         } else {
             error = "unknown option '" + std::string(arg) + "'";
             return false;

@@ -14,6 +14,7 @@ struct CommandLine {
     std::string inputFile;            // headless: scripted input (JSON)
     std::string reportFile;           // headless: where the report goes ("" = stdout)
     std::string dataDir;              // persistent data folder override
+    std::string configFile;           // build settings (server hosts, leaderboard secrets)
 
     // False with a message in error for unknown options or bad values.
     static bool Parse(int argc, const char* const* argv, CommandLine& out, std::string& error);

@@ -7,6 +7,7 @@
 #include "app/CommandLine.h"
 #include "app/Demo.h"
 #include "app/HeadlessRunner.h"
+#include "online/BuildSettings.h"
 #include "platform/DataFolder.h"
 #include "platform/Random.h"
 
@@ -22,6 +23,12 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!cl.dataDir.empty()) DataFolder::SetOverride(cl.dataDir);
+    BuildSettings settings;
+    if (!BuildSettings::LoadForStart(cl.configFile, DataFolder::Path(), settings, error)) {
+        std::fprintf(stderr, "pelmora: bad build settings: %s\n", error.c_str());
+        return 2;
+    }
+    BuildSettings::SetCurrent(settings);
 
     HeadlessOptions options;
     options.frames = cl.frames;

@@ -298,6 +298,28 @@ int DataFile::Node::size() const {
     return static_cast<int>(_value->size());
 }
 
+bool DataFile::Node::ReadSecret(std::string_view field, std::string& out) const {
+    std::string path;
+    const json* v = Find(field, path, true);
+    if (!v) return false;
+    if (!v->is_string()) {
+        _file->AddFieldError(path, "must be a string");  // what it holds stays out of the log
+        return false;
+    }
+    out = v->get<std::string>();
+    return true;
+}
+
+std::vector<std::string> DataFile::Node::MemberNames() const {
+    std::vector<std::string> names;
+    if (_value && _value->is_object()) {
+        for (const auto& item : _value->items()) names.push_back(item.key());
+    }
+    return names;
+}
+
+bool DataFile::Node::IsObject() const { return _value && _value->is_object(); }
+
 DataFile::Node DataFile::Node::At(int index) const {
     if (index < 0) {
         const std::string path = _path + "[" + std::to_string(index) + "]";

@@ -35,6 +35,9 @@ public:
         Node Object(std::string_view field) const;  // must be an object
         Node Array(std::string_view field) const;   // must be an array
         int size() const;                           // elements or members; 0 if invalid
+        bool IsObject() const;
+        // The keys of this object in file order; empty if it is not one.
+        std::vector<std::string> MemberNames() const;
         Node At(int index) const;                   // element of this array
 
         // A whole number; 3.0 is taken as 3, 1.5 and out-of-range values are errors.
@@ -44,6 +47,8 @@ public:
         // true or false only, not 0/1.
         bool Read(std::string_view field, bool& out) const;
         bool Read(std::string_view field, std::string& out) const;
+        // A text that must not appear in messages: a wrong type is reported without it.
+        bool ReadSecret(std::string_view field, std::string& out) const;
         // [x, y] and [x, y, z].
         bool Read(std::string_view field, Vector2& out) const;
         bool Read(std::string_view field, Vector3& out) const;

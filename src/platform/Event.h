@@ -77,6 +77,18 @@ public:
     }
     void operator()(Args... args) { Invoke(args...); }
 
+    // Copies of the live handlers in call order, for a caller that must later call
+    // exactly those subscribed now. Allocates; not for the frame.
+    std::vector<Handler> Snapshot() const {
+        std::vector<Handler> out;
+        for (const auto* list : {&_entries, &_pending}) {
+            for (const auto& e : *list) {
+                if (e.alive) out.push_back(e.handler);
+            }
+        }
+        return out;
+    }
+
     std::size_t ListenerCount() const { return _entries.size() + _pending.size() - _dead; }
     bool HasListeners() const { return ListenerCount() > 0; }
 
