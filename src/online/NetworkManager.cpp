@@ -1,0 +1,166 @@
+#include "online/NetworkManager.h"
+
+#include <cstdlib>
+
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Scene.h"
+#include "platform/UrlEscape.h"
+
+NetworkManager* NetworkManager::instance = nullptr;
+
+namespace {
+
+HttpRequest MakeGet(const std::string& url) {
+    HttpRequest r;
+    r.method = HttpRequest::Method::Get;
+    r.url = url;
+    return r;
+}
+
+bool Failed(const HttpResponse& r) { return r.outcome != HttpOutcome::Success; }
+
+}  // namespace
+
+NetworkManager& NetworkManager::Instance() {
+    // The destructor clears instance, so a destroyed host (or a removed manager) is seen.
+    if (instance) return *instance;
+    Scene* scene = Scene::Current();
+    if (!scene) {
+        Log::Error("NetworkManager::Instance needs a scene");
+        std::abort();
+    }
+    GameObject& host = scene->CreateGameObject(HOST_OBJECT_NAME);
+    instance = &host.AddComponent<NetworkManager>();
+    return *instance;
+}
+
+NetworkManager::~NetworkManager() {
+    if (instance == this) instance = nullptr;
+}
+
+void NetworkManager::Send(HttpRequest request, Deliver deliver) {
+    StartSequence(Await(HttpClient::Default().Send(std::move(request)), std::move(deliver)));
+}
+
+Sequence NetworkManager::Await(std::shared_ptr<HttpTransfer> transfer, Deliver deliver) {
+    // At least one frame even for a transfer that failed at once, so that callbacks never
+    // run inside the call that started them.
+    co_await WaitForNextFrame{};
+    HttpTransfer* t = transfer.get();
+    co_await WaitUntil{[t] { return t->done(); }};
+    deliver(t->response());
+    // The transfer goes with this frame, after the callback has returned.
+}
+
+void NetworkManager::Get(const std::string& url, TextCallback actionResult) {
+    Send(MakeGet(url), [cb = std::move(actionResult)](const HttpResponse& r) {
+        const bool success = !Failed(r);
+        if (success) {
+            Log::Info("NetworkManager Get: %s", r.body.c_str());
+        } else {
+            Log::Info("NetworkManager Get failed: %s", r.error.c_str());
+        }
+        if (cb) cb(success, success ? r.body : r.error);
+    });
+}
+
+void NetworkManager::Post(const std::string& serverURL, const FormFields& formData, TextCallback actionResult) {
+    HttpRequest req;
+    req.method = HttpRequest::Method::Post;
+    req.url = serverURL;
+    req.bodyKind = HttpRequest::BodyKind::Raw;
+    req.contentType = "application/x-www-form-urlencoded";
+    for (const auto& [name, value] : formData) {
+        if (!req.body.empty()) req.body += '&';
+        req.body += name;
+        req.body += '=';
+        req.body += UrlEscape(value);
+    }
+    req.timeoutMs = FORM_POST_TIMEOUT_MS;
+    Send(std::move(req), [cb = std::move(actionResult)](const HttpResponse& r) {
+        const bool success = !Failed(r);
+        if (cb) cb(success, success ? r.body : r.error);
+    });
+}
+
+void NetworkManager::Post(const std::string& serverURL, const std::vector<MultipartSection>& lstformData,
+                          TextCallback actionResult) {
+    HttpRequest req;
+    req.method = HttpRequest::Method::Post;
+    req.url = serverURL;
+    req.bodyKind = HttpRequest::BodyKind::Multipart;
+    req.sections = lstformData;
+    Send(std::move(req), [cb = std::move(actionResult)](const HttpResponse& r) {
+        const bool success = !Failed(r);
+        if (cb) cb(success, success ? r.body : r.error);
+    });
+}
+
+void NetworkManager::GetBytes(const std::string& url, BytesCallback actionResult) {
+    Send(MakeGet(url), [cb = std::move(actionResult)](const HttpResponse& r) {
+        if (!cb) return;
+        if (Failed(r)) {
+            cb(true, r.error, {});
+            return;
+        }
+        const auto* data = reinterpret_cast<const std::uint8_t*>(r.body.data());
+        cb(false, std::string(), std::vector<std::uint8_t>(data, data + r.body.size()));
+    });
+}
+
+void NetworkManager::GetTexture(const std::string& url, TextureCallback actionResult) {
+    Send(MakeGet(url), [cb = std::move(actionResult)](const HttpResponse& r) {
+        if (!cb) return;
+        if (Failed(r)) {
+            cb(true, r.error, nullptr);
+            return;
+        }
+        std::string error;
+        std::shared_ptr<Image> image = Image::Decode(r.body, error);
+        const bool failed = !image;
+        cb(failed, error, std::move(image));
+    });
+}
+
+void NetworkManager::GetAssetBundle(const std::string& url, AssetBundleCallback actionResult) {
+    Send(MakeGet(url), [cb = std::move(actionResult), url](const HttpResponse& r) {
+        if (!cb) return;
+        if (Failed(r)) {
+            cb(true, r.error, nullptr);
+            return;
+        }
+        auto package = std::make_shared<DataFile>();
+        if (!package->Parse(r.body, url)) {
+            cb(true, package->errors().empty() ? "Package could not be read" : package->errors().front(), nullptr);
+            return;
+        }
+        cb(false, std::string(), std::move(package));
+    });
+}
+
+void NetworkManager::GetAudioClip(const std::string& url, AudioClipCallback actionResult, AudioType audioType) {
+    Send(MakeGet(url), [cb = std::move(actionResult), audioType](const HttpResponse& r) {
+        if (!cb) return;
+        if (Failed(r)) {
+            cb(true, r.error, nullptr);
+            return;
+        }
+        std::string error;
+        std::shared_ptr<AudioClip> clip = AudioClip::Decode(r.body, audioType, error);
+        const bool failed = !clip;
+        cb(failed, error, std::move(clip));
+    });
+}
+
+void NetworkManager::UploadByPut(const std::string& url, const std::vector<std::uint8_t>& contentBytes,
+                                 UploadCallback actionResult) {
+    HttpRequest req;
+    req.method = HttpRequest::Method::Put;
+    req.url = url;
+    req.bodyKind = HttpRequest::BodyKind::Raw;
+    req.body.assign(contentBytes.begin(), contentBytes.end());
+    Send(std::move(req), [cb = std::move(actionResult)](const HttpResponse& r) {
+        if (cb) cb(Failed(r));
+    });
+}

@@ -1,0 +1,16 @@
+#include "platform/HttpClient.h"
+
+#include "platform/CurlHttpClient.h"
+
+namespace {
+IHttpClient* g_override = nullptr;
+}
+
+IHttpClient& HttpClient::Default() {
+    if (g_override) return *g_override;
+    // A function-local static: made on first use, joined and freed during exit.
+    static CurlHttpClient client;
+    return client;
+}
+
+void HttpClient::SetDefault(IHttpClient* client) { g_override = client; }

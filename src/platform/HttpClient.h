@@ -1,0 +1,93 @@
+// The platform's HTTP client seen by the game: a request description, the transfer it
+// becomes, and the client interface that runs transfers in the background. The online
+// layer (NetworkManager) talks to the process's client through HttpClient::Default();
+// CurlHttpClient is the desktop back end, and another back end can replace it.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+// One part of a multipart/form-data body. An empty fileName sends a plain field; an
+// empty contentType leaves the part's type to the client. There is deliberately no
+// two-text constructor, so that a braced {{"name", "value"}} always means form fields.
+struct MultipartSection {
+    MultipartSection(std::string name, std::string data, std::string fileName, std::string contentType = {})
+        : name(std::move(name)), data(std::move(data)), fileName(std::move(fileName)),
+          contentType(std::move(contentType)) {}
+
+    std::string name;
+    std::string data;  // bytes, sent unchanged
+    std::string fileName;
+    std::string contentType;
+};
+
+// What to send. The client adds no headers of its own beyond what the protocol needs.
+struct HttpRequest {
+    enum class Method { Get, Post, Put };
+    enum class BodyKind { None, Raw, Multipart };
+
+    Method method = Method::Get;
+    std::string url;  // sent as given: callers escape their own query values
+    BodyKind bodyKind = BodyKind::None;
+    std::string body;         // for Raw: bytes, sent unchanged
+    std::string contentType;  // for Raw: empty sends no Content-Type header
+    std::vector<MultipartSection> sections;  // for Multipart
+    // Whole-transfer limit in milliseconds; 0 waits as long as the connection lives.
+    long timeoutMs = 0;
+};
+
+enum class HttpOutcome {
+    Success,           // a response with a status below 400
+    TransportFailure,  // no response: no connection, name resolution, time-out, abort
+    HttpError,         // a response with a status of 400 or above
+};
+
+struct HttpResponse {
+    HttpOutcome outcome = HttpOutcome::TransportFailure;
+    long status = 0;    // 0 without a response
+    std::string body;   // bytes as received, also on HTTP errors
+    // Empty on success. For transport failures the client's text ("Timeout was
+    // reached"); for HTTP errors the status line ("HTTP/1.1 404 Not Found").
+    std::string error;
+};
+
+// One request in flight. Shared by the caller and the client's worker, so either may let
+// go first. The worker fills the response and then sets done; the caller reads the
+// response only after done() has returned true, from any one thread.
+class HttpTransfer {
+public:
+    explicit HttpTransfer(HttpRequest request) : request(std::move(request)) {}
+
+    bool done() const { return _done.load(std::memory_order_acquire); }
+    const HttpResponse& response() const { return _response; }
+
+    // For back ends: the request as sent, the response under construction, and the one
+    // call that publishes it.
+    const HttpRequest request;
+    HttpResponse& responseForWorker() { return _response; }
+    void MarkDone() { _done.store(true, std::memory_order_release); }
+
+private:
+    HttpResponse _response;
+    std::atomic<bool> _done{false};
+};
+
+class IHttpClient {
+public:
+    virtual ~IHttpClient() = default;
+    // Returns at once with the transfer, never null; it finishes later on its own. A
+    // client being destroyed finishes its open transfers as transport failures.
+    virtual std::shared_ptr<HttpTransfer> Send(HttpRequest request) = 0;
+};
+
+class HttpClient {
+public:
+    // The process's client: the one set by SetDefault, else a CurlHttpClient made on first
+    // use and shut down (worker joined) at exit. Main thread.
+    static IHttpClient& Default();
+    // Not owned; it must outlive its use as the default. Null restores the built-in one.
+    static void SetDefault(IHttpClient* client);
+};
