@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -11,6 +12,25 @@ bool ParseNumber(std::string_view text, T& out) {
     const char* end = text.data() + text.size();
     auto [p, ec] = std::from_chars(text.data(), end, out);
     return ec == std::errc() && p == end;
+}
+
+// "30,60,90" into ascending, distinct frame numbers (each at least 1).
+bool ParseFrameList(std::string_view text, std::vector<int>& out) {
+    out.clear();
+    while (!text.empty()) {
+        const std::size_t comma = text.find(',');
+        const std::string_view item = text.substr(0, comma);
+        int frame = 0;
+        if (!ParseNumber(item, frame) || frame < 1) return false;
+        out.push_back(frame);
+        if (comma == std::string_view::npos) break;
+        text.remove_prefix(comma + 1);
+        if (text.empty()) return false;  // a trailing comma
+    }
+    if (out.empty()) return false;
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return true;
 }
 
 }  // namespace
@@ -26,6 +46,11 @@ const char* CommandLine::Usage() {
            "  --data-dir DIR        persistent data folder (default $XDG_DATA_HOME/pelmora)\n"
            "  --config FILE         build settings: server hosts and leaderboard secrets (JSON;\n"
            "                        default: config.json in the data folder, if there)\n"
+           "  --fullscreen          open the window full screen\n"
+           "  --showcase            show every rendering primitive instead of the game\n"
+           "  --screenshot FILE     render offscreen (no display needed) and write PNG files\n"
+           "  --screenshot-frames LIST  frames to capture, comma separated (default 60); with\n"
+           "                        several, FILE gets the frame number: shot-0030.png\n"
            "  --help                this text\n";
 }
 
@@ -71,10 +96,35 @@ bool CommandLine::Parse(int argc, const char* const* argv, CommandLine& out, std
         } else if (arg == "--config") {
             if (!value(v)) return false;
             out.configFile = v;
+        } else if (arg == "--fullscreen") {
+            out.fullscreen = true;
+        } else if (arg == "--showcase") {
+            out.showcase = true;
+        } else if (arg == "--screenshot") {
+            if (!value(v)) return false;
+            if (v.empty()) {
+                error = "--screenshot needs a file name";
+                return false;
+            }
+            out.screenshotFile = v;
+        } else if (arg == "--screenshot-frames") {
+            if (!value(v)) return false;
+            if (!ParseFrameList(v, out.screenshotFrames)) {
+                error = "--screenshot-frames needs frame numbers from 1 up, comma separated, got '" + std::string(v) + "'";
+                return false;
+            }
         } else {
             error = "unknown option '" + std::string(arg) + "'";
             return false;
         }
+    }
+    if (!out.screenshotFrames.empty() && out.screenshotFile.empty()) {
+        error = "--screenshot-frames needs --screenshot FILE";
+        return false;
+    }
+    if (out.headless && !out.screenshotFile.empty()) {
+        error = "--screenshot renders frames and cannot run --headless";
+        return false;
     }
     return true;
 }

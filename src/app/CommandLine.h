@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct CommandLine {
     bool headless = false;
@@ -15,6 +16,10 @@ struct CommandLine {
     std::string reportFile;           // headless: where the report goes ("" = stdout)
     std::string dataDir;              // persistent data folder override
     std::string configFile;           // build settings (server hosts, leaderboard secrets)
+    bool fullscreen = false;          // window: fill the desktop
+    bool showcase = false;            // the scene of every rendering primitive instead of the game
+    std::string screenshotFile;       // offscreen run writing PNGs ("" = none)
+    std::vector<int> screenshotFrames;  // frames to capture, ascending (empty: the default frame)
 
     // False with a message in error for unknown options or bad values.
     static bool Parse(int argc, const char* const* argv, CommandLine& out, std::string& error);

@@ -1,5 +1,5 @@
-// Entry point: parses the command line and runs the game headless (until the window
-// loop exists, the windowed start runs the same headless demonstration).
+// Entry point: parses the command line and starts one of the run modes: the headless
+// run, the offscreen screenshots, or the game window.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -7,8 +7,12 @@
 #include "app/CommandLine.h"
 #include "app/Demo.h"
 #include "app/HeadlessRunner.h"
+#include "app/Screenshot.h"
+#include "app/Showcase.h"
+#include "app/Window.h"
 #include "online/BuildSettings.h"
 #include "platform/DataFolder.h"
+#include "platform/Log.h"
 #include "platform/Random.h"
 
 int main(int argc, char** argv) {
@@ -30,15 +34,31 @@ int main(int argc, char** argv) {
     }
     BuildSettings::SetCurrent(settings);
 
-    HeadlessOptions options;
-    options.frames = cl.frames;
-    options.seed = cl.seed ? *cl.seed : Random::ClockSeed();
-    options.inputFile = cl.inputFile;
-    options.reportFile = cl.reportFile;
-    options.dataDir = cl.dataDir;
-    if (!cl.headless) {
-        std::fprintf(stderr, "pelmora: the game window is not built yet; running the headless demonstration\n");
+    if (cl.headless) {
+        HeadlessOptions options;
+        options.frames = cl.frames;
+        options.seed = cl.seed ? *cl.seed : Random::ClockSeed();
+        options.inputFile = cl.inputFile;
+        options.reportFile = cl.reportFile;
+        options.dataDir = cl.dataDir;
+        DemoGame demo;
+        return RunHeadless(options, demo);
     }
-    DemoGame demo;
-    return RunHeadless(options, demo);
+
+    // The game scene does not draw anything yet; until it does, the window and the
+    // screenshots show the showcase.
+    if (!cl.showcase) Log::Info("pelmora: the game scene has no visuals yet; showing the showcase");
+    const SceneBuilder build = BuildShowcase;
+
+    if (!cl.screenshotFile.empty()) {
+        ScreenshotOptions options;
+        options.file = cl.screenshotFile;
+        options.frames = cl.screenshotFrames;
+        options.seed = cl.seed ? *cl.seed : 1;
+        return RunScreenshots(options, build);
+    }
+    WindowRunOptions options;
+    options.fullscreen = cl.fullscreen;
+    options.seed = cl.seed ? *cl.seed : Random::ClockSeed();
+    return RunWindowed(options, build);
 }

@@ -22,6 +22,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/Time.h"
 #include "platform/TweenManager.h"
+#include "platform/render/RenderWorld.h"
 
 // A template builds an object tree under the root that Instantiate made for it.
 using Template = std::function<void(GameObject& root)>;
@@ -89,6 +90,7 @@ public:
     SequenceScheduler sequences{time};
     TweenManager tweens;
     Physics2D physics{*this};
+    RenderWorld render;  // what is drawn: cameras, renderers, debug lines
 
 private:
     friend class GameObject;

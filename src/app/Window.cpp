@@ -1,0 +1,29 @@
+#include "app/Window.h"
+
+#include <cstdio>
+
+#include "platform/Scene.h"
+#include "platform/render/GameWindow.h"
+
+int RunWindowed(const WindowRunOptions& options, const SceneBuilder& build) {
+    WindowSettings settings;
+    settings.fullscreen = options.fullscreen;
+    GameWindow window;
+    std::string error;
+    if (!window.Open(settings, error)) {
+        std::fprintf(stderr, "pelmora: cannot open the game window: %s\n", error.c_str());
+        return 1;
+    }
+    // Declared after the window, so it goes first: its objects never outlive the renderer.
+    Scene scene;
+    scene.random.Seed(options.seed);
+    if (!build(scene, error)) {
+        std::fprintf(stderr, "pelmora: %s\n", error.c_str());
+        return 2;
+    }
+    window.Attach(scene);
+    scene.Load();
+    window.Run(scene);
+    scene.Unload();
+    return 0;
+}

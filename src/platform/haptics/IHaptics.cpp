@@ -1,0 +1,5 @@
+#include "platform/haptics/IHaptics.h"
+
+#include "platform/haptics/Haptics.h"
+
+IHaptics::~IHaptics() { Haptics::Forget(*this); }

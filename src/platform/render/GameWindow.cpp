@@ -1,0 +1,228 @@
+#include "platform/render/GameWindow.h"
+
+#include <SDL2/SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/Log.h"
+#include "platform/Scene.h"
+#include "platform/render/GlRenderer.h"
+
+GameWindow::GameWindow() = default;
+GameWindow::~GameWindow() { Close(); }
+
+bool GameWindow::Open(const WindowSettings& settings, std::string& error) {
+    Close();
+    if (settings.offscreen) {
+        if (SDL_WasInit(SDL_INIT_VIDEO) && std::strcmp(SDL_GetCurrentVideoDriver(), "offscreen") != 0) {
+            error = std::string("SDL video already runs on the '") + SDL_GetCurrentVideoDriver() + "' driver";
+            return false;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    }
+    // Video and the GL library stay up for the rest of the process once started: Mesa
+    // keeps driver state for the process, and loading llvmpipe again per window is slow.
+    static bool videoReady = false;
+    if (!videoReady) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            error = std::string("SDL video: ") + SDL_GetError();
+            return false;
+        }
+        if (SDL_GL_LoadLibrary(nullptr) != 0) {
+            error = std::string("cannot load OpenGL: ") + SDL_GetError();
+            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+            return false;
+        }
+        videoReady = true;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (settings.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    for (int samples : {settings.samples, 0}) {
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+        _window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings.width,
+                                   settings.height, flags);
+        if (_window) _context = SDL_GL_CreateContext(_window);
+        if (_context) break;
+        error = std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError();
+        if (_window) SDL_DestroyWindow(_window);
+        _window = nullptr;
+        if (samples == 0) break;
+    }
+    if (!_context) {
+        Close();
+        return false;
+    }
+    SDL_GL_MakeCurrent(_window, _context);
+    SDL_GL_SetSwapInterval(settings.vsync && !settings.offscreen ? 1 : 0);
+    if (settings.samples > 0) glEnable(GL_MULTISAMPLE);
+    _renderer = std::make_unique<GlRenderer>();
+    if (!_renderer->ok()) {
+        error = _renderer->error();
+        Close();
+        return false;
+    }
+    Log::Info("Window: %dx%d, %s on %s", drawableWidth(), drawableHeight(),
+              reinterpret_cast<const char*>(glGetString(GL_VERSION)), reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    error.clear();
+    _paused = false;
+    _quit = false;
+    return true;
+}
+
+void GameWindow::Close() {
+    if (_context) {
+        SDL_GL_MakeCurrent(_window, _context);
+        _renderer.reset();  // its GL objects go while the context is current
+        SDL_GL_DeleteContext(_context);
+        _context = nullptr;
+    }
+    _renderer.reset();
+    if (_window) SDL_DestroyWindow(_window);
+    _window = nullptr;
+}
+
+int GameWindow::drawableWidth() const {
+    int w = 0, h = 0;
+    if (_window) SDL_GL_GetDrawableSize(_window, &w, &h);
+    return w;
+}
+
+int GameWindow::drawableHeight() const {
+    int w = 0, h = 0;
+    if (_window) SDL_GL_GetDrawableSize(_window, &w, &h);
+    return h;
+}
+
+void GameWindow::Attach(Scene& scene) {
+    scene.renderer = _renderer.get();
+    scene.input.SetScreenSize(drawableWidth(), drawableHeight());
+}
+
+void GameWindow::SetPaused(Scene& scene, bool paused) {
+    // Focus loss and minimising often come together; the game hears one pause.
+    if (_paused == paused) return;
+    _paused = paused;
+    scene.SendApplicationPause(paused);
+}
+
+void GameWindow::PointerToPixels(float& x, float& y) const {
+    // Mouse coordinates are in window points; input works in drawable pixels.
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(_window, &ww, &wh);
+    if (ww > 0 && wh > 0) {
+        x *= static_cast<float>(drawableWidth()) / static_cast<float>(ww);
+        y *= static_cast<float>(drawableHeight()) / static_cast<float>(wh);
+    }
+}
+
+bool GameWindow::PumpEvents(Scene& scene) {
+    SDL_Event e;
+    while (!_quit && SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT:
+                _quit = true;
+                break;
+            case SDL_WINDOWEVENT:
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        SetPaused(scene, true);
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    case SDL_WINDOWEVENT_RESTORED:
+                        SetPaused(scene, false);
+                        break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        if (_window) scene.input.SetScreenSize(drawableWidth(), drawableHeight());
+                        break;
+                    case SDL_WINDOWEVENT_CLOSE:
+                        _quit = true;
+                        break;
+                    default:
+                        break;
+                }
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                if (e.button.button != SDL_BUTTON_LEFT) break;
+                float x = static_cast<float>(e.button.x), y = static_cast<float>(e.button.y);
+                if (_window) PointerToPixels(x, y);
+                if (e.type == SDL_MOUSEBUTTONDOWN) {
+                    scene.input.PushPointerDown(x, y);
+                } else {
+                    scene.input.PushPointerUp(x, y);
+                }
+                break;
+            }
+            case SDL_MOUSEMOTION: {
+                float x = static_cast<float>(e.motion.x), y = static_cast<float>(e.motion.y);
+                if (_window) PointerToPixels(x, y);
+                scene.input.PushPointerMove(x, y);
+                break;
+            }
+            case SDL_KEYDOWN:
+                if (e.key.repeat) break;
+                switch (e.key.keysym.sym) {
+                    case SDLK_a: scene.input.PushKeyDown(KeyCode::A); break;
+                    case SDLK_ESCAPE:
+                    case SDLK_AC_BACK: scene.input.PushKeyDown(KeyCode::Escape); break;
+                    case SDLK_z: scene.input.PushKeyDown(KeyCode::Z); break;
+                    case SDLK_SPACE: scene.input.PushKeyDown(KeyCode::Space); break;
+                    case SDLK_RETURN:
+                    case SDLK_KP_ENTER: scene.input.PushKeyDown(KeyCode::Enter); break;
+                    default: break;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    if (_quit) {
+        scene.SendApplicationQuit();
+        return false;
+    }
+    return true;
+}
+
+void GameWindow::Present() {
+    if (_window) SDL_GL_SwapWindow(_window);
+}
+
+int GameWindow::Run(Scene& scene, int maxFrames) {
+    if (!_window) return 0;
+    Attach(scene);
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    Uint64 last = SDL_GetPerformanceCounter();
+    int frames = 0;
+    while (maxFrames < 0 || frames < maxFrames) {
+        const Uint64 start = SDL_GetPerformanceCounter();
+        if (!PumpEvents(scene)) break;
+        const float dt = std::min(static_cast<float>(static_cast<double>(start - last) / freq), MAX_FRAME_SECONDS);
+        last = start;
+        scene.Step(dt);
+        Present();
+        ++frames;
+        const int target = scene.time.targetFrameRate;
+        if (target > 0) {
+            const Uint64 deadline = start + static_cast<Uint64>(freq / target);
+            for (Uint64 now = SDL_GetPerformanceCounter(); now < deadline; now = SDL_GetPerformanceCounter()) {
+                const double leftMs = static_cast<double>(deadline - now) * 1000.0 / freq;
+                if (leftMs > 2.0) SDL_Delay(static_cast<Uint32>(leftMs - 1.0));  // sleep, then spin the last bit
+            }
+        }
+    }
+    return frames;
+}

@@ -1,0 +1,70 @@
+// The desktop window: an SDL2 window with an OpenGL 3.3 core context and the GL
+// renderer, and the real-time loop that drives a Scene. It turns SDL events into the
+// scene's Input and application hooks: focus loss or minimising pauses (true), coming
+// back resumes (false), closing quits. The app's run modes and the rendering tests
+// make one; with `offscreen` it runs on SDL's offscreen driver (no display needed).
+#pragma once
+
+#include <memory>
+#include <string>
+
+class Scene;
+class GlRenderer;
+struct SDL_Window;
+
+struct WindowSettings {
+    int width = 540;   // portrait by default
+    int height = 960;
+    bool fullscreen = false;
+    bool resizable = true;
+    bool offscreen = false;  // SDL's offscreen video driver: for screenshots and tests
+    bool vsync = true;
+    int samples = 4;         // multisampling; 0 for exact pixels
+    std::string title = "Pelmora";
+};
+
+class GameWindow {
+public:
+    // The longest real frame the scene is told about: a stall (a debugger, a dragged
+    // window) must not throw the game forward.
+    static constexpr float MAX_FRAME_SECONDS = 1.0f / 3.0f;
+
+    GameWindow();
+    ~GameWindow();
+    GameWindow(const GameWindow&) = delete;
+    GameWindow& operator=(const GameWindow&) = delete;
+
+    // Initialises SDL video (once per process; it stays up until exit, so the first
+    // window decides the video driver), the window, the context and the renderer.
+    // False with a message in error when any of them fails (nothing is left open then).
+    bool Open(const WindowSettings& settings, std::string& error);
+    void Close();
+    bool isOpen() const { return _window != nullptr; }
+
+    // Installs the renderer in the scene and tells its input the drawable size.
+    void Attach(Scene& scene);
+    // Handles every pending SDL event for the scene; false once quitting was asked
+    // (the quit hooks have run then).
+    bool PumpEvents(Scene& scene);
+    void Present();
+
+    // The loop: events, a step of real time (capped at MAX_FRAME_SECONDS), present,
+    // and a wait to honour scene.time.targetFrameRate. Ends when the window closes or
+    // after maxFrames (negative: no limit). Returns the frames run.
+    int Run(Scene& scene, int maxFrames = -1);
+
+    GlRenderer* renderer() const { return _renderer.get(); }
+    int drawableWidth() const;
+    int drawableHeight() const;
+    bool paused() const { return _paused; }
+
+private:
+    void SetPaused(Scene& scene, bool paused);
+    void PointerToPixels(float& x, float& y) const;
+
+    SDL_Window* _window = nullptr;
+    void* _context = nullptr;
+    std::unique_ptr<GlRenderer> _renderer;
+    bool _paused = false;
+    bool _quit = false;
+};

@@ -1,0 +1,594 @@
+#include "platform/render/GlRenderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Scene.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Font.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/render/TextMesh.h"
+
+namespace {
+
+// Textures outlive renderers (they belong to materials); a handle is freed only while
+// the renderer of its generation, and so its context, is alive.
+int g_nextGeneration = 1;
+int g_liveGeneration = 0;
+
+void ReleaseTexture(unsigned handle, int generation) {
+    if (generation == g_liveGeneration) {
+        const GLuint h = handle;
+        glDeleteTextures(1, &h);
+    }
+}
+
+constexpr int MAX_QUADS = 16384;
+constexpr int FONT_PIXEL_SIZE = 96;
+
+const char* MESH_VS = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uMvp;
+uniform mat3 uNormal;
+out vec3 vNormal;
+out vec2 vUv;
+void main() {
+    gl_Position = uMvp * vec4(aPos, 1.0);
+    vNormal = uNormal * aNormal;
+    vUv = aUv;
+})";
+
+const char* MESH_FS = R"(#version 330 core
+in vec3 vNormal;
+in vec2 vUv;
+uniform vec4 uColor;
+uniform int uLit;
+uniform int uUseTex;
+uniform sampler2D uTex;
+uniform vec3 uLightDir;
+uniform float uAmbient;
+out vec4 oColor;
+void main() {
+    vec4 c = uColor;
+    if (uUseTex == 1) c *= texture(uTex, vec2(vUv.x, 1.0 - vUv.y));
+    if (uLit == 1) {
+        float d = max(dot(normalize(vNormal), -uLightDir), 0.0);
+        c.rgb *= uAmbient + (1.0 - uAmbient) * d;
+    }
+    oColor = c;
+})";
+
+const char* QUAD_VS = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uVp;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    gl_Position = uVp * vec4(aPos, 1.0);
+    vUv = aUv;
+    vColor = aColor;
+})";
+
+const char* QUAD_FS = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTex;
+uniform int uAlphaOnly;
+out vec4 oColor;
+void main() {
+    vec4 t = texture(uTex, vUv);
+    oColor = uAlphaOnly == 1 ? vec4(vColor.rgb, vColor.a * t.r) : vColor * t;
+})";
+
+struct QuadVertex {
+    float x, y, z;
+    float u, v;
+    std::uint8_t r, g, b, a;
+};
+
+std::uint8_t Byte(float v) { return static_cast<std::uint8_t>(std::lround(math::Clamp01(v) * 255.0f)); }
+
+GLuint Compile(GLenum type, const char* source, std::string& error) {
+    GLuint s = glCreateShader(type);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024];
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        error = std::string("shader compile failed: ") + log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint Link(const char* vs, const char* fs, std::string& error) {
+    GLuint v = Compile(GL_VERTEX_SHADER, vs, error);
+    GLuint f = v ? Compile(GL_FRAGMENT_SHADER, fs, error) : 0;
+    if (!v || !f) {
+        if (v) glDeleteShader(v);
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024];
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        error = std::string("shader link failed: ") + log;
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+// One thing drawn: a mesh (kind Mesh) or a run of quads from the streaming buffer.
+enum class ItemKind { Mesh, Quads };
+
+struct DrawItem {
+    float depth;
+    int sortingOrder;
+    int order;  // join order: a stable tie-break, so equal depths never flicker
+    ItemKind kind;
+    const MeshRenderer* mesh;
+    Matrix4 model;
+    int firstQuad;
+    int quadCount;
+    GLuint texture;
+    bool alphaOnly;
+};
+
+}  // namespace
+
+struct GlRenderer::Impl {
+    int generation = 0;
+    GLuint meshProgram = 0, quadProgram = 0;
+    struct MeshUniforms {
+        GLint mvp, normal, color, lit, useTex, tex, lightDir, ambient;
+    } mu{};
+    GLint quadVp = -1, quadTex = -1, quadAlphaOnly = -1;
+
+    struct GpuMesh {
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        GLsizei indexCount = 0;
+    };
+    std::array<GpuMesh, PRIMITIVE_TYPE_COUNT> meshes{};
+
+    GLuint quadVao = 0, quadVbo = 0, quadIbo = 0;
+    GLuint lineVao = 0, lineVbo = 0;
+    GLuint whiteTexture = 0, discTexture = 0, fontTexture = 0;
+    Font font;
+    bool fontWarned = false;
+
+    std::vector<QuadVertex> quads;  // streaming quad vertices, 4 per quad
+    std::vector<QuadVertex> lines;
+    std::vector<DrawItem> opaque, transparent;
+
+    GLuint Upload(const Texture& t) {
+        Texture::GpuSlot& slot = t.gpu();
+        if (slot.handle == 0 || slot.generation != generation) {
+            GLuint h = 0;
+            glGenTextures(1, &h);
+            slot.handle = h;
+            slot.generation = generation;
+            slot.version = -1;
+        }
+        if (slot.version != t.version()) {
+            glBindTexture(GL_TEXTURE_2D, slot.handle);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t.pixels().data());
+            glGenerateMipmap(GL_TEXTURE_2D);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t.linearFilter ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t.linearFilter ? GL_LINEAR : GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            slot.version = t.version();
+        }
+        return slot.handle;
+    }
+
+    static GLuint MakeTexture(int w, int h, GLenum internal, GLenum format, const void* data, bool mipmaps) {
+        GLuint t = 0;
+        glGenTextures(1, &t);
+        glBindTexture(GL_TEXTURE_2D, t);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), w, h, 0, format, GL_UNSIGNED_BYTE, data);
+        if (mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        return t;
+    }
+
+    bool QuadRoom(int n) const { return static_cast<int>(quads.size()) / 4 + n <= MAX_QUADS; }
+
+    void PushQuad(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d, float u0, float v0, float u1,
+                  float v1, const Color& col) {
+        // a top-left, b top-right, c bottom-right, d bottom-left as seen on screen.
+        const std::uint8_t r = Byte(col.r), g = Byte(col.g), bl = Byte(col.b), al = Byte(col.a);
+        quads.push_back({a.x, a.y, a.z, u0, v0, r, g, bl, al});
+        quads.push_back({b.x, b.y, b.z, u1, v0, r, g, bl, al});
+        quads.push_back({c.x, c.y, c.z, u1, v1, r, g, bl, al});
+        quads.push_back({d.x, d.y, d.z, u0, v1, r, g, bl, al});
+    }
+};
+
+GlRenderer::GlRenderer() : _impl(std::make_unique<Impl>()) {
+    Impl& m = *_impl;
+    m.generation = g_nextGeneration++;
+    if (epoxy_gl_version() < 33) {
+        _error = "OpenGL 3.3 is not available (context reports " + std::to_string(epoxy_gl_version()) + ")";
+        Log::Error("Renderer: %s", _error.c_str());
+        return;
+    }
+    m.meshProgram = Link(MESH_VS, MESH_FS, _error);
+    m.quadProgram = m.meshProgram ? Link(QUAD_VS, QUAD_FS, _error) : 0;
+    if (!m.meshProgram || !m.quadProgram) {
+        Log::Error("Renderer: %s", _error.c_str());
+        return;
+    }
+    const GLuint mp = m.meshProgram;
+    m.mu = {glGetUniformLocation(mp, "uMvp"),   glGetUniformLocation(mp, "uNormal"),
+            glGetUniformLocation(mp, "uColor"), glGetUniformLocation(mp, "uLit"),
+            glGetUniformLocation(mp, "uUseTex"), glGetUniformLocation(mp, "uTex"),
+            glGetUniformLocation(mp, "uLightDir"), glGetUniformLocation(mp, "uAmbient")};
+    m.quadVp = glGetUniformLocation(m.quadProgram, "uVp");
+    m.quadTex = glGetUniformLocation(m.quadProgram, "uTex");
+    m.quadAlphaOnly = glGetUniformLocation(m.quadProgram, "uAlphaOnly");
+
+    for (int i = 0; i < PRIMITIVE_TYPE_COUNT; ++i) {
+        const Mesh mesh = Mesh::Build(static_cast<PrimitiveType>(i));
+        Impl::GpuMesh& g = m.meshes[static_cast<std::size_t>(i)];
+        glGenVertexArrays(1, &g.vao);
+        glBindVertexArray(g.vao);
+        glGenBuffers(1, &g.vbo);
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(MeshVertex)), mesh.vertices.data(),
+                     GL_STATIC_DRAW);
+        glGenBuffers(1, &g.ibo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)),
+                     mesh.indices.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+        g.indexCount = static_cast<GLsizei>(mesh.indices.size());
+    }
+
+    auto setupQuadLayout = [] {
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(QuadVertex), reinterpret_cast<void*>(offsetof(QuadVertex, x)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(QuadVertex), reinterpret_cast<void*>(offsetof(QuadVertex, u)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(QuadVertex), reinterpret_cast<void*>(offsetof(QuadVertex, r)));
+    };
+    glGenVertexArrays(1, &m.quadVao);
+    glBindVertexArray(m.quadVao);
+    glGenBuffers(1, &m.quadVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, m.quadVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(MAX_QUADS * 4 * sizeof(QuadVertex)), nullptr, GL_STREAM_DRAW);
+    {
+        std::vector<std::uint32_t> idx;
+        idx.reserve(MAX_QUADS * 6);
+        for (std::uint32_t q = 0; q < MAX_QUADS; ++q) {
+            const std::uint32_t b = q * 4;
+            idx.insert(idx.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
+        }
+        glGenBuffers(1, &m.quadIbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.quadIbo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)), idx.data(),
+                     GL_STATIC_DRAW);
+    }
+    setupQuadLayout();
+    glGenVertexArrays(1, &m.lineVao);
+    glBindVertexArray(m.lineVao);
+    glGenBuffers(1, &m.lineVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, m.lineVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(DebugLines::CAPACITY * 2 * sizeof(QuadVertex)), nullptr,
+                 GL_STREAM_DRAW);
+    setupQuadLayout();
+    glBindVertexArray(0);
+
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    m.whiteTexture = Impl::MakeTexture(1, 1, GL_RGBA8, GL_RGBA, white, false);
+    {
+        auto disc = Texture::SoftCircle(64);
+        m.discTexture = Impl::MakeTexture(disc->width(), disc->height(), GL_RGBA8, GL_RGBA, disc->pixels().data(), true);
+    }
+    std::string fontError;
+    if (m.font.Load(Font::DEFAULT_PATH, FONT_PIXEL_SIZE, fontError)) {
+        m.fontTexture = Impl::MakeTexture(m.font.atlasWidth(), m.font.atlasHeight(), GL_R8, GL_RED, m.font.atlas().data(), true);
+    } else {
+        Log::Error("Renderer: world text disabled: %s", fontError.c_str());
+    }
+
+    m.quads.reserve(MAX_QUADS * 4);
+    m.lines.reserve(DebugLines::CAPACITY * 2);
+    m.opaque.reserve(2048);
+    m.transparent.reserve(2048);
+    g_liveGeneration = m.generation;
+    Texture::SetReleaseHook(&ReleaseTexture);
+    _ok = true;
+}
+
+GlRenderer::~GlRenderer() {
+    Impl& m = *_impl;
+    if (g_liveGeneration == m.generation) {
+        g_liveGeneration = 0;
+        Texture::SetReleaseHook(nullptr);
+    }
+    if (!_ok) return;
+    for (auto& g : m.meshes) {
+        glDeleteBuffers(1, &g.vbo);
+        glDeleteBuffers(1, &g.ibo);
+        glDeleteVertexArrays(1, &g.vao);
+    }
+    glDeleteBuffers(1, &m.quadVbo);
+    glDeleteBuffers(1, &m.quadIbo);
+    glDeleteVertexArrays(1, &m.quadVao);
+    glDeleteBuffers(1, &m.lineVbo);
+    glDeleteVertexArrays(1, &m.lineVao);
+    const GLuint textures[3] = {m.whiteTexture, m.discTexture, m.fontTexture};
+    glDeleteTextures(3, textures);
+    glDeleteProgram(m.meshProgram);
+    glDeleteProgram(m.quadProgram);
+}
+
+void GlRenderer::Render(Scene& scene) {
+    Impl& m = *_impl;
+    _stats = Stats{};
+    const int width = scene.input.screenWidth(), height = scene.input.screenHeight();
+    glViewport(0, 0, width, height);
+    Camera* cam = Camera::main(scene);
+    const Color bg = cam ? cam->backgroundColor : Color::Black();
+    glClearColor(bg.r, bg.g, bg.b, 1.0f);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!_ok || !cam) {
+        scene.render.lines.EndFrame(scene.time.unscaledDeltaTime);
+        return;
+    }
+
+    const Matrix4 view = cam->viewMatrix();
+    const Matrix4 vp = cam->projectionMatrix() * view;
+    const Vector3 camRight(view[0][0], view[1][0], view[2][0]);
+    const Vector3 camUp(view[0][1], view[1][1], view[2][1]);
+    auto depthOf = [&](const Vector3& p) { return -(view * Vector4(p, 1.0f)).z; };
+
+    m.opaque.clear();
+    m.transparent.clear();
+    m.quads.clear();
+    m.lines.clear();
+    int order = 0;
+
+    for (const MeshRenderer* r : scene.render.meshes()) {
+        const Material* mat = r->sharedMaterial.get();
+        DrawItem item{};
+        item.kind = ItemKind::Mesh;
+        item.mesh = r;
+        item.model = r->transform().localToWorldMatrix();
+        item.depth = depthOf(Vector3(item.model[3]));
+        item.order = order++;
+        if (mat && mat->transparent()) {
+            m.transparent.push_back(item);
+        } else {
+            m.opaque.push_back(item);
+        }
+    }
+
+    auto quadItem = [&](float depth, int sortingOrder, int first, GLuint texture, bool alphaOnly) {
+        const int count = static_cast<int>(m.quads.size()) / 4 - first;
+        if (count <= 0) return;
+        DrawItem item{};
+        item.kind = ItemKind::Quads;
+        item.depth = depth;
+        item.sortingOrder = sortingOrder;
+        item.order = order++;
+        item.firstQuad = first;
+        item.quadCount = count;
+        item.texture = texture;
+        item.alphaOnly = alphaOnly;
+        m.transparent.push_back(item);
+    };
+
+    for (const SpriteRenderer* s : scene.render.sprites()) {
+        if (!m.QuadRoom(1)) break;
+        const Matrix4 model = s->transform().localToWorldMatrix();
+        const float hx = s->size.x * 0.5f, hy = s->size.y * 0.5f;
+        auto at = [&](float x, float y) { return Vector3(model * Vector4(x, y, 0.0f, 1.0f)); };
+        const int first = static_cast<int>(m.quads.size()) / 4;
+        // Screen-left is the object's +x in the world's view.
+        m.PushQuad(at(hx, hy), at(-hx, hy), at(-hx, -hy), at(hx, -hy), 0, 0, 1, 1, s->color);
+        quadItem(depthOf(Vector3(model[3])), s->sortingOrder, first, s->sprite ? m.Upload(*s->sprite) : m.whiteTexture, false);
+        ++_stats.sprites;
+    }
+
+    if (m.font.loaded()) {
+        const float invW = 1.0f / static_cast<float>(m.font.atlasWidth());
+        const float invH = 1.0f / static_cast<float>(m.font.atlasHeight());
+        for (const TextMesh* t : scene.render.texts()) {
+            const std::size_t len = t->text.size();
+            if (len == 0 || !m.QuadRoom(static_cast<int>(len))) continue;
+            const Matrix4 model = t->transform().localToWorldMatrix();
+            const float scale = t->characterSize / static_cast<float>(m.font.capHeight());
+            const float width = static_cast<float>(m.font.TextWidth(t->text.data(), len));
+            float pen = t->alignment == TextAlignment::Left ? 0.0f
+                        : t->alignment == TextAlignment::Right ? -width
+                                                               : -width * 0.5f;
+            // Cell top above the centre line of the capitals, in font pixels.
+            const float top = static_cast<float>(m.font.ascent()) - static_cast<float>(m.font.capHeight()) * 0.5f;
+            const int first = static_cast<int>(m.quads.size()) / 4;
+            for (std::size_t i = 0; i < len; ++i) {
+                const Font::Glyph& g = m.font.GlyphFor(t->text[i]);
+                if (g.w > 0) {
+                    // Reading right runs along the object's -x.
+                    const float x0 = -pen * scale, x1 = -(pen + static_cast<float>(g.w)) * scale;
+                    const float y0 = top * scale, y1 = (top - static_cast<float>(g.h)) * scale;
+                    auto at = [&](float x, float y) { return Vector3(model * Vector4(x, y, 0.0f, 1.0f)); };
+                    m.PushQuad(at(x0, y0), at(x1, y0), at(x1, y1), at(x0, y1), static_cast<float>(g.x) * invW,
+                               static_cast<float>(g.y) * invH, static_cast<float>(g.x + g.w) * invW,
+                               static_cast<float>(g.y + g.h) * invH, t->color);
+                    ++_stats.glyphs;
+                }
+                pen += static_cast<float>(g.advance);
+            }
+            quadItem(depthOf(Vector3(model[3])), t->sortingOrder, first, m.fontTexture, true);
+            ++_stats.texts;
+        }
+    } else if (!m.fontWarned && !scene.render.texts().empty()) {
+        m.fontWarned = true;
+        Log::Error("Renderer: no font; world text is not drawn");
+    }
+
+    for (const ParticleSystem* ps : scene.render.particles()) {
+        const int n = ps->particleCount();
+        if (n == 0) continue;
+        const int first = static_cast<int>(m.quads.size()) / 4;
+        const ParticleSystem::Particle* p = ps->particles();
+        for (int i = 0; i < n && m.QuadRoom(1); ++i) {
+            const float h = ps->SizeOf(p[i]) * 0.5f;
+            const Vector3 r = camRight * h, u = camUp * h, c = p[i].position;
+            m.PushQuad(c - r + u, c + r + u, c + r - u, c - r - u, 0, 0, 1, 1, ps->ColorOf(p[i]));
+        }
+        _stats.particles += static_cast<int>(m.quads.size()) / 4 - first;
+        quadItem(depthOf(ps->transform().position()), ps->sortingOrder, first, ps->texture ? m.Upload(*ps->texture) : m.discTexture, false);
+    }
+
+    std::sort(m.opaque.begin(), m.opaque.end(), [](const DrawItem& a, const DrawItem& b) {
+        return a.depth != b.depth ? a.depth < b.depth : a.order < b.order;
+    });
+    std::sort(m.transparent.begin(), m.transparent.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
+        return a.depth != b.depth ? a.depth > b.depth : a.order < b.order;
+    });
+
+    Vector3 light = scene.render.lightDirection;
+    light = glm::length(light) > 1e-6f ? glm::normalize(light) : Vector3(0, 0, 1);
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glActiveTexture(GL_TEXTURE0);
+
+    glUseProgram(m.meshProgram);
+    glUniform3f(m.mu.lightDir, light.x, light.y, light.z);
+    glUniform1f(m.mu.ambient, scene.render.ambient);
+    glUniform1i(m.mu.tex, 0);
+    auto drawMesh = [&](const DrawItem& item) {
+        static const Material WHITE;
+        const Material& mat = item.mesh->sharedMaterial ? *item.mesh->sharedMaterial : WHITE;
+        const Matrix4 mvp = vp * item.model;
+        const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(item.model)));
+        glUniformMatrix4fv(m.mu.mvp, 1, GL_FALSE, &mvp[0][0]);
+        glUniformMatrix3fv(m.mu.normal, 1, GL_FALSE, &normal[0][0]);
+        glUniform4f(m.mu.color, mat.color.r, mat.color.g, mat.color.b, mat.color.a);
+        glUniform1i(m.mu.lit, mat.lit ? 1 : 0);
+        glUniform1i(m.mu.useTex, mat.mainTexture ? 1 : 0);
+        if (mat.mainTexture) glBindTexture(GL_TEXTURE_2D, m.Upload(*mat.mainTexture));
+        const Impl::GpuMesh& g = m.meshes[static_cast<std::size_t>(item.mesh->mesh)];
+        glBindVertexArray(g.vao);
+        glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr);
+        ++_stats.drawCalls;
+        ++_stats.meshes;
+    };
+    for (const DrawItem& item : m.opaque) drawMesh(item);
+
+    // Lines and quads share the streaming layout; upload both before drawing.
+    const DebugLines& dl = scene.render.lines;
+    for (int i = 0; i < dl.count(); ++i) {
+        const DebugLines::Line& l = dl[i];
+        const std::uint8_t r = Byte(l.color.r), g = Byte(l.color.g), b = Byte(l.color.b), a = Byte(l.color.a);
+        m.lines.push_back({l.start.x, l.start.y, l.start.z, 0, 0, r, g, b, a});
+        m.lines.push_back({l.end.x, l.end.y, l.end.z, 0, 0, r, g, b, a});
+    }
+    if (!m.quads.empty()) {
+        glBindBuffer(GL_ARRAY_BUFFER, m.quadVbo);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m.quads.size() * sizeof(QuadVertex)), m.quads.data());
+    }
+    glUseProgram(m.quadProgram);
+    glUniformMatrix4fv(m.quadVp, 1, GL_FALSE, &vp[0][0]);
+    glUniform1i(m.quadTex, 0);
+    if (!m.lines.empty()) {
+        glBindBuffer(GL_ARRAY_BUFFER, m.lineVbo);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m.lines.size() * sizeof(QuadVertex)), m.lines.data());
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glUniform1i(m.quadAlphaOnly, 0);
+        glBindTexture(GL_TEXTURE_2D, m.whiteTexture);
+        glBindVertexArray(m.lineVao);
+        glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(m.lines.size()));
+        ++_stats.drawCalls;
+        _stats.lines = dl.count();
+    }
+
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    bool quadProgramBound = true;
+    for (const DrawItem& item : m.transparent) {
+        if (item.kind == ItemKind::Mesh) {
+            if (quadProgramBound) {
+                glUseProgram(m.meshProgram);
+                quadProgramBound = false;
+            }
+            drawMesh(item);
+            continue;
+        }
+        if (!quadProgramBound) {
+            glUseProgram(m.quadProgram);
+            quadProgramBound = true;
+        }
+        glUniform1i(m.quadAlphaOnly, item.alphaOnly ? 1 : 0);
+        glBindTexture(GL_TEXTURE_2D, item.texture);
+        glBindVertexArray(m.quadVao);
+        glDrawElements(GL_TRIANGLES, item.quadCount * 6, GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(static_cast<std::uintptr_t>(item.firstQuad) * 6u * sizeof(std::uint32_t)));
+        ++_stats.drawCalls;
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+    scene.render.lines.EndFrame(scene.time.unscaledDeltaTime);
+}
+
+bool GlRenderer::ReadPixels(int width, int height, std::vector<std::uint8_t>& rgba) const {
+    if (width <= 0 || height <= 0) return false;
+    const std::size_t row = static_cast<std::size_t>(width) * 4u;
+    rgba.resize(row * static_cast<std::size_t>(height));
+    glFinish();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    // GL counts rows from the bottom.
+    for (int y = 0; y < height / 2; ++y) {
+        std::swap_ranges(rgba.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(y)),
+                         rgba.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(y + 1)),
+                         rgba.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(height - 1 - y)));
+    }
+    return true;
+}

@@ -1,0 +1,150 @@
+// The window loop on SDL's offscreen driver: SDL events pushed into a running loop
+// reach the scene as application hooks and input, and frame timing follows the rules.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/GameObject.h"
+#include "platform/Scene.h"
+#include "platform/render/GameWindow.h"
+
+namespace {
+
+// Records the hooks and, in its Update, runs whatever the test scheduled for a frame.
+class LoopSpy : public Component {
+public:
+    std::vector<std::string> calls;
+    std::vector<float> deltas;
+    std::function<void(int frame, LoopSpy& self)> onFrame;
+
+    void Update() override {
+        const int frame = scene().time.frameCount;
+        deltas.push_back(scene().time.unscaledDeltaTime);
+        if (scene().input.GetKeyDown(KeyCode::Escape)) calls.push_back("key Escape @" + std::to_string(frame));
+        if (scene().input.GetKeyDown(KeyCode::A)) calls.push_back("key A @" + std::to_string(frame));
+        if (scene().input.GetKeyDown(KeyCode::Z)) calls.push_back("key Z @" + std::to_string(frame));
+        if (scene().input.GetPointerDown()) {
+            const Vector2 p = scene().input.pointerPosition();
+            calls.push_back("down " + std::to_string(static_cast<int>(p.x)) + "," + std::to_string(static_cast<int>(p.y)));
+        }
+        if (onFrame) onFrame(frame, *this);
+    }
+    void OnApplicationPause(bool paused) override { calls.push_back(paused ? "pause true" : "pause false"); }
+    void OnApplicationQuit() override { calls.push_back("quit"); }
+};
+
+void PushWindowEvent(Uint8 which) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = which;
+    SDL_PushEvent(&e);
+}
+
+void PushKey(SDL_Keycode key) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = key;
+    SDL_PushEvent(&e);
+}
+
+void PushQuit() {
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        WindowSettings s;
+        s.width = 90;
+        s.height = 160;
+        s.offscreen = true;
+        s.samples = 0;
+        std::string error;
+        ASSERT_TRUE(window.Open(s, error)) << "no window on the offscreen driver: " << error;
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // whatever opening the window queued
+        spy = &scene.CreateGameObject("Spy").AddComponent<LoopSpy>();
+        scene.Load();
+    }
+
+    GameWindow window;
+    Scene scene;
+    LoopSpy* spy = nullptr;
+};
+
+TEST_F(WindowTest, FocusAndMinimiseRaisePauseOnceAndQuitEndsTheLoop) {
+    spy->onFrame = [](int frame, LoopSpy&) {
+        switch (frame) {
+            case 2:
+                PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+                PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);  // the same pause: heard once
+                break;
+            case 4: PushWindowEvent(SDL_WINDOWEVENT_RESTORED); break;
+            case 5: PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED); break;  // already resumed
+            case 6: PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST); break;
+            case 8: PushQuit(); break;
+            default: break;
+        }
+    };
+    const int frames = window.Run(scene, 100);
+    EXPECT_EQ(frames, 8) << "the loop ends at the quit";
+    const std::vector<std::string> expected = {"pause true", "pause false", "pause true", "quit"};
+    EXPECT_EQ(spy->calls, expected);
+}
+
+TEST_F(WindowTest, WindowCloseQuitsToo) {
+    spy->onFrame = [](int frame, LoopSpy&) {
+        if (frame == 1) PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
+    };
+    EXPECT_EQ(window.Run(scene, 100), 1);
+    EXPECT_EQ(spy->calls, std::vector<std::string>{"quit"});
+}
+
+TEST_F(WindowTest, KeysAndPointerReachInputInTheNextFrame) {
+    spy->onFrame = [](int frame, LoopSpy&) {
+        if (frame != 1) return;
+        PushKey(SDLK_ESCAPE);
+        PushKey(SDLK_a);
+        PushKey(SDLK_z);
+        PushKey(SDLK_q);  // not a game key
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = 30;
+        e.button.y = 100;
+        SDL_PushEvent(&e);
+    };
+    window.Run(scene, 3);
+    const std::vector<std::string> expected = {"key Escape @2", "key A @2", "key Z @2", "down 30,100"};
+    EXPECT_EQ(spy->calls, expected);
+    EXPECT_EQ(scene.input.screenWidth(), 90);
+    EXPECT_EQ(scene.input.screenHeight(), 160);
+}
+
+TEST_F(WindowTest, LongFrameIsCappedAtAThirdOfASecond) {
+    spy->onFrame = [](int frame, LoopSpy&) {
+        if (frame == 2) SDL_Delay(450);
+    };
+    window.Run(scene, 4);
+    ASSERT_EQ(spy->deltas.size(), 4u);
+    EXPECT_FLOAT_EQ(spy->deltas[2], GameWindow::MAX_FRAME_SECONDS);
+    EXPECT_LT(spy->deltas[3], 0.2f);
+}
+
+TEST_F(WindowTest, TargetFrameRatePacesTheLoop) {
+    scene.time.targetFrameRate = 20;
+    const Uint64 start = SDL_GetTicks64();
+    window.Run(scene, 6);
+    const Uint64 elapsed = SDL_GetTicks64() - start;
+    EXPECT_GE(elapsed, 290u) << "six frames at 20 per second";
+    for (std::size_t i = 2; i < spy->deltas.size(); ++i) EXPECT_NEAR(spy->deltas[i], 0.05f, 0.02f);
+}
+
+}  // namespace
