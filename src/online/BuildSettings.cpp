@@ -70,6 +70,7 @@ bool BuildSettings::Validate(std::string& error) const {
 
 bool BuildSettings::LoadFile(const std::string& path, BuildSettings& out, std::string& error) {
     DataFile file;
+    file.HideTextInErrors();
     BuildSettings read = out;
     if (file.Load(path)) {
         const char* fields[] = {"statisticsHost", "leaderboardHost", "desKey", "tokenPrefix", "tokenSuffix"};

@@ -67,11 +67,11 @@ void LeaderBoardModel::GetRankList(ResultCallback result) { Send(RankListJson(),
 void LeaderBoardModel::UpdaloadScore() {
     const ISettingsStore* store = Store();
     if (!store || store->GetInt(KEY_SESSION_BEST_SCORE, 0) <= 0) return;
-    // The listeners are fixed now: one who leaves before the answer is not called, one who
-    // joins later answers only later uploads.
-    auto listeners = std::make_shared<std::vector<Event<bool, const std::string&>::Handler>>(OnUploadResult.Snapshot());
-    Send(UploadJson(), [listeners](bool success, const std::string& text) {
-        for (auto& handler : *listeners) handler(success, text);
+    // The listeners are those subscribed now; one that joins later answers only later
+    // uploads, and one that leaves before the answer (its screen closed, perhaps gone) is
+    // not called.
+    Send(UploadJson(), [this, listeners = OnUploadResult.Handles()](bool success, const std::string& text) {
+        OnUploadResult.InvokeOnly(listeners, success, text);
     });
 }
 

@@ -1,5 +1,8 @@
 #include "platform/CurlHttpClient.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include <curl/curl.h>
 
 #include <string>
@@ -71,6 +74,7 @@ CurlHttpClient::~CurlHttpClient() {
     {
         std::lock_guard<std::mutex> lock(_mutex);
         _stopping = true;
+        _stopDeadline = std::chrono::steady_clock::now() + SHUTDOWN_GRACE;
     }
     curl_multi_wakeup(Multi(_multi));
     _worker.join();
@@ -105,9 +109,15 @@ std::shared_ptr<HttpTransfer> CurlHttpClient::Send(HttpRequest request) {
 void CurlHttpClient::Run() {
     std::vector<std::shared_ptr<HttpTransfer>> starting;
     for (;;) {
+        bool stopping = false;
+        std::chrono::steady_clock::time_point deadline;
         {
             std::lock_guard<std::mutex> lock(_mutex);
-            if (_stopping) break;
+            stopping = _stopping;
+            deadline = _stopDeadline;
+            // Requests made just before shutdown (the quit event) still go out, within
+            // the grace period.
+            if (stopping && (std::chrono::steady_clock::now() >= deadline || (_incoming.empty() && _active.empty()))) break;
             starting.swap(_incoming);
         }
         for (auto& transfer : starting) Begin(std::move(transfer));
@@ -126,7 +136,12 @@ void CurlHttpClient::Run() {
         }
         // Sleeps until a socket is ready, libcurl's own next deadline, or a wake-up from
         // Send or the destructor.
-        curl_multi_poll(Multi(_multi), nullptr, 0, 1000, nullptr);
+        int waitMs = 1000;
+        if (stopping) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            waitMs = static_cast<int>(std::max<long long>(1, std::min<long long>(waitMs, left.count())));
+        }
+        curl_multi_poll(Multi(_multi), nullptr, 0, waitMs, nullptr);
     }
 }
 

@@ -4,6 +4,8 @@
 // main thread polls once per frame.
 #pragma once
 
+#include <chrono>
+
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -14,8 +16,9 @@
 class CurlHttpClient final : public IHttpClient {
 public:
     CurlHttpClient();
-    // Stops the worker and joins it; transfers still open finish as transport failures
-    // ("Request aborted") so that nobody waits on them forever.
+    // Lets the requests already made finish for up to SHUTDOWN_GRACE (so the quit
+    // event still goes out), then stops the worker and joins it; transfers still open
+    // finish as transport failures ("Request aborted") so that nobody waits forever.
     ~CurlHttpClient() override;
     CurlHttpClient(const CurlHttpClient&) = delete;
     CurlHttpClient& operator=(const CurlHttpClient&) = delete;
@@ -33,6 +36,10 @@ private:
     std::mutex _mutex;
     std::vector<std::shared_ptr<HttpTransfer>> _incoming;  // guarded by _mutex
     bool _stopping = false;                                 // guarded by _mutex
+    std::chrono::steady_clock::time_point _stopDeadline;    // guarded by _mutex
+    // How long the destructor lets requests already made finish (the quit event) before
+    // it aborts them.
+    static constexpr std::chrono::milliseconds SHUTDOWN_GRACE{1500};
     std::vector<std::unique_ptr<Active>> _active;           // worker only
     std::thread _worker;
 };

@@ -415,7 +415,11 @@ bool DataFile::Parse(std::string_view text, std::string name) {
     if (value.is_discarded()) {
         ParseErrorSax sax;
         json::sax_parse(text.begin(), text.end(), &sax);
-        AddFileError("not valid JSON: " + (sax.message.empty() ? std::string("parse error") : sax.message));
+        std::string message = sax.message.empty() ? std::string("parse error") : sax.message;
+        // The parser quotes the text it stopped at; a file of secrets keeps only the place.
+        const std::size_t quote = message.find("; last read:");
+        if (_hideText && quote != std::string::npos) message.erase(quote);
+        AddFileError("not valid JSON: " + message);
         return false;
     }
     _root = std::make_unique<json>(std::move(value));

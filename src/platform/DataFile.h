@@ -87,6 +87,10 @@ public:
     DataFile(DataFile&&) noexcept;
     DataFile& operator=(DataFile&&) noexcept;
 
+    // For a file that holds secrets: parse errors name the line and column but quote
+    // none of the text (read its fields with ReadSecret). Set before Load.
+    void HideTextInErrors() { _hideText = true; }
+
     // Reads and parses the file; the path is the name used in messages. False (with the
     // error recorded) when it cannot be read or is not JSON. Clears earlier errors.
     bool Load(const std::string& path);
@@ -128,4 +132,5 @@ private:
     std::string _name;
     std::unique_ptr<nlohmann::json> _root;
     std::vector<std::string> _errors;
+    bool _hideText = false;
 };

@@ -77,16 +77,33 @@ public:
     }
     void operator()(Args... args) { Invoke(args...); }
 
-    // Copies of the live handlers in call order, for a caller that must later call
-    // exactly those subscribed now. Allocates; not for the frame.
-    std::vector<Handler> Snapshot() const {
-        std::vector<Handler> out;
+    // The live subscriptions in call order, for a caller that must later call only
+    // those subscribed now (InvokeOnly). Allocates; not for the frame.
+    std::vector<EventHandle> Handles() const {
+        std::vector<EventHandle> out;
         for (const auto* list : {&_entries, &_pending}) {
             for (const auto& e : *list) {
-                if (e.alive) out.push_back(e.handler);
+                if (e.alive) out.push_back(EventHandle{e.id});
             }
         }
         return out;
+    }
+
+    // Calls, in subscription order, the handlers of these subscriptions that are still
+    // subscribed; those removed since are skipped.
+    void InvokeOnly(const std::vector<EventHandle>& handles, Args... args) {
+        ++_depth;
+        for (std::size_t i = 0; i < _entries.size(); ++i) {
+            const Entry& e = _entries[i];
+            if (!e.alive) continue;
+            for (const EventHandle& h : handles) {
+                if (h.id == e.id) {
+                    e.handler(args...);
+                    break;
+                }
+            }
+        }
+        if (--_depth == 0) Settle();
     }
 
     std::size_t ListenerCount() const { return _entries.size() + _pending.size() - _dead; }

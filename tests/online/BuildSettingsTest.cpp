@@ -72,4 +72,25 @@ TEST(BuildSettingsTest, StartTakesTheGivenFileThenTheDataFolderThenTheDefaults) 
         << "a named file that is not there is an error, not the defaults";
 }
 
+TEST(BuildSettingsTest, ASyntaxErrorInTheFileDoesNotEchoTheSecrets) {
+    struct Case {
+        const char* what;
+        const char* text;
+        const char* secret;
+    };
+    const Case cases[] = {
+        {"closing quote forgotten", "{\"desKey\": \"Zq7#kW2!,\n\"tokenPrefix\": \"pelmora-\"}", "Zq7#kW2!"},
+        {"tab inside the value", "{\"tokenPrefix\": \"s3cr\tPfx\"}", "s3cr"},
+        {"text cut off", "{\"tokenSuffix\": \"Hid-7sx", "Hid-7sx"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        const std::string path = dir.Write("config.json", c.text);
+        BuildSettings out;
+        std::string error;
+        EXPECT_FALSE(BuildSettings::LoadFile(path, out, error)) << c.what;
+        EXPECT_EQ(error.find(c.secret), std::string::npos) << c.what << ": " << error;
+    }
+}
+
 }  // namespace

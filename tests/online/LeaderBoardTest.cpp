@@ -304,7 +304,7 @@ TEST_F(LeaderBoardModelTest, AnUploadAnswersTheListenersSubscribedWhenItStarted)
     Flush();
     EXPECT_EQ(before, 0) << "unsubscribed before the upload";
     EXPECT_EQ(stays, 1);
-    EXPECT_EQ(leavesAfter, 1) << "was subscribed when the upload started";
+    EXPECT_EQ(leavesAfter, 0) << "left before the answer: a listener that has gone (a closed screen) is never called";
     EXPECT_EQ(joinsAfter, 0) << "joined after the upload started";
 }
 
