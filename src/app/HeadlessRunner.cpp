@@ -8,6 +8,7 @@
 #include "platform/Log.h"
 #include "platform/RunReport.h"
 #include "platform/Scene.h"
+#include "platform/render/NullRenderer.h"
 #include "platform/SqliteSettingsStore.h"
 
 namespace {
@@ -16,6 +17,8 @@ constexpr float FIXED_STEP = 1.0f / 60.0f;
 
 int RunHeadless(const HeadlessOptions& options, IHeadlessGame& game) {
     Scene scene;
+    NullRenderer renderer;  // draws nothing, but ages debug lines as the window would
+    scene.renderer = &renderer;
     scene.random.Seed(options.seed);
     RunReport report;
     scene.report = &report;
@@ -56,6 +59,7 @@ int RunHeadless(const HeadlessOptions& options, IHeadlessGame& game) {
     });
     scene.Unload();  // before the store goes
     scene.SetSettingsStore(nullptr);
+    scene.renderer = nullptr;
 
     if (options.reportFile.empty()) {
         std::fwrite(json.data(), 1, json.size(), stdout);

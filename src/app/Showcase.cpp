@@ -64,7 +64,8 @@ TextMesh& AddLabel(Scene& scene, Transform& parent, const char* text, const Vect
 }
 
 // Animates the showcase: the shared block colour cycles, the block with its own
-// material pulses, bursts go off along the block line, and the head's planned swing is
+// material pulses, a burst goes off along the block line every half second (each
+// lives longer than that, so over 200 particles are always alive), and the head's planned swing is
 // traced with debug lines.
 class ShowcaseDirector : public Component {
 public:
@@ -93,7 +94,7 @@ public:
         }
         if (glow) glow->color.a = 0.45f + 0.15f * std::sin(t * 4.0f);
         _sinceBurst += scene().time.deltaTime;
-        if (_sinceBurst >= 0.7f) Burst();
+        if (_sinceBurst >= 0.5f) Burst();
         if (head) TraceSwing(head->position());
     }
 
@@ -104,7 +105,7 @@ private:
         burst->transform().localPosition = blockPositions[static_cast<std::size_t>(_nextBlock)];
         burst->transform().localPosition.z = FLOOR_Z - BLOCK_SIZE - 0.1f;  // over the block's top
         burst->startColor = Lerp(blockMaterial->color, Color::White(), 0.2f);
-        burst->Emit(170);
+        burst->Emit(125);
         _nextBlock = (_nextBlock + 1) % BLOCK_COUNT;
     }
 
@@ -202,7 +203,7 @@ bool BuildShowcase(Scene& scene, std::string& /*error*/) {
     auto& glow = glowObject.AddComponent<SpriteRenderer>();
     glow.sprite = Texture::SoftCircle(128);
     glow.color = Hex(0xffd23f, 0.55f);
-    glow.size = Vector2(3.2f, 3.2f);
+    glow.size = Vector2(2.8f, 2.8f);
 
     // Pick-ups in both lanes.
     auto pickupMat = std::make_shared<Material>(Hex(0x46e0c8));
@@ -262,20 +263,20 @@ bool BuildShowcase(Scene& scene, std::string& /*error*/) {
     GameObject& burstObject = Make(scene, "BlockBurst", Vector3(0.0f));
     auto& burst = burstObject.AddComponent<ParticleSystem>();
     burst.maxParticles = 400;
-    burst.startLifetime = 1.2f;
+    burst.startLifetime = 1.1f;
     burst.startSpeed = 8.5f;
     burst.startSize = 0.3f;
     burst.drag = 2.2f;
     burst.randomSeed = 7;
     GameObject& trailObject = Make(scene, "HeadSparkles", {LANE_X, -5.0f, FLOOR_Z - 0.7f});
     auto& trail = trailObject.AddComponent<ParticleSystem>();
-    trail.maxParticles = 128;
+    trail.maxParticles = 160;
     trail.startColor = Hex(0xfff6d8, 0.85f);
-    trail.startLifetime = 0.8f;
+    trail.startLifetime = 0.9f;
     trail.startSpeed = 2.2f;
     trail.startSize = 0.2f;
     trail.flat = false;
-    trail.emissionRate = 90.0f;
+    trail.emissionRate = 120.0f;
     trail.loop = true;
     trail.playOnAwake = true;
     trail.randomSeed = 11;

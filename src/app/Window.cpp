@@ -3,6 +3,9 @@
 #include <cstdio>
 
 #include "platform/Scene.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/haptics/Haptics.h"
+#include "platform/haptics/SdlControllerHaptics.h"
 #include "platform/render/GameWindow.h"
 
 int RunWindowed(const WindowRunOptions& options, const SceneBuilder& build) {
@@ -14,6 +17,11 @@ int RunWindowed(const WindowRunOptions& options, const SceneBuilder& build) {
         std::fprintf(stderr, "pelmora: cannot open the game window: %s\n", error.c_str());
         return 1;
     }
+    // Sound and vibration outlive the scene whose sources and components use them.
+    std::unique_ptr<IAudioDevice> audio = AudioDevice::Open();
+    AudioDevice::Set(audio.get());
+    SdlControllerHaptics haptics;
+    Haptics::Set(&haptics);
     // Declared after the window, so it goes first: its objects never outlive the renderer.
     Scene scene;
     scene.random.Seed(options.seed);

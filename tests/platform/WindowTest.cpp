@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CommandLine.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
 #include "platform/render/GameWindow.h"
@@ -145,6 +146,41 @@ TEST_F(WindowTest, TargetFrameRatePacesTheLoop) {
     const Uint64 elapsed = SDL_GetTicks64() - start;
     EXPECT_GE(elapsed, 290u) << "six frames at 20 per second";
     for (std::size_t i = 2; i < spy->deltas.size(); ++i) EXPECT_NEAR(spy->deltas[i], 0.05f, 0.02f);
+}
+
+struct OptionCase {
+    std::vector<const char*> args;
+    bool ok;
+    std::vector<int> frames;
+    const char* errorPart;
+};
+
+TEST(RunModeOptionsTest, ScreenshotAndWindowOptionsParseOrFailWithAMessage) {
+    const OptionCase cases[] = {
+        {{"--screenshot", "s.png"}, true, {}, ""},
+        {{"--screenshot", "s.png", "--screenshot-frames", "30,5,30"}, true, {5, 30}, ""},
+        {{"--fullscreen", "--showcase"}, true, {}, ""},
+        {{"--screenshot", "s.png", "--screenshot-frames", "0"}, false, {}, "--screenshot-frames"},
+        {{"--screenshot", "s.png", "--screenshot-frames", "3,"}, false, {}, "--screenshot-frames"},
+        {{"--screenshot", "s.png", "--screenshot-frames", "two"}, false, {}, "--screenshot-frames"},
+        {{"--screenshot-frames", "3"}, false, {}, "needs --screenshot"},
+        {{"--screenshot"}, false, {}, "needs a value"},
+        {{"--headless", "--screenshot", "s.png"}, false, {}, "--headless"},
+    };
+    for (const OptionCase& c : cases) {
+        std::vector<const char*> argv = {"pelmora"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        CommandLine cl;
+        std::string error;
+        const bool ok = CommandLine::Parse(static_cast<int>(argv.size()), argv.data(), cl, error);
+        const std::string label = c.args.empty() ? "" : c.args.back();
+        EXPECT_EQ(ok, c.ok) << label << ": " << error;
+        if (ok) {
+            EXPECT_EQ(cl.screenshotFrames, c.frames) << label;
+        } else {
+            EXPECT_NE(error.find(c.errorPart), std::string::npos) << label << ": " << error;
+        }
+    }
 }
 
 }  // namespace

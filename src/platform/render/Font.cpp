@@ -34,17 +34,39 @@ bool Font::Load(const std::string& path, int pixelSize, std::string& error) {
         if (s) SDL_FreeSurface(s);
         surfaces.push_back(rgba);
         if (!rgba) continue;
-        if (penX + rgba->w + PAD > _atlasWidth) {
+        // Only the inked part goes into the atlas: smaller quads, less blending to do.
+        int x0 = rgba->w, y0 = rgba->h, x1 = -1, y1 = -1;
+        SDL_LockSurface(rgba);
+        for (int y = 0; y < rgba->h; ++y) {
+            const auto* row = static_cast<const std::uint8_t*>(rgba->pixels) + y * rgba->pitch;
+            for (int x = 0; x < rgba->w; ++x) {
+                if (row[x * 4 + 3] == 0) continue;
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x);
+                y1 = std::max(y1, y);
+            }
+        }
+        SDL_UnlockSurface(rgba);
+        if (x1 < 0) continue;
+        // One texel of clear border keeps the filtered edge soft.
+        x0 = std::max(0, x0 - 1);
+        y0 = std::max(0, y0 - 1);
+        x1 = std::min(rgba->w - 1, x1 + 1);
+        y1 = std::min(rgba->h - 1, y1 + 1);
+        g.offsetX = x0;
+        g.offsetY = y0;
+        g.w = x1 - x0 + 1;
+        g.h = y1 - y0 + 1;
+        if (penX + g.w + PAD > _atlasWidth) {
             penX = PAD;
             penY += rowHeight + PAD;
             rowHeight = 0;
         }
         g.x = penX;
         g.y = penY;
-        g.w = rgba->w;
-        g.h = rgba->h;
-        penX += rgba->w + PAD;
-        rowHeight = std::max(rowHeight, rgba->h);
+        penX += g.w + PAD;
+        rowHeight = std::max(rowHeight, g.h);
     }
     TTF_CloseFont(font);
     _atlasHeight = 1;
@@ -54,12 +76,16 @@ bool Font::Load(const std::string& path, int pixelSize, std::string& error) {
         SDL_Surface* s = surfaces[static_cast<std::size_t>(c - FIRST_CHAR)];
         if (!s) continue;
         const Glyph& g = _glyphs[static_cast<std::size_t>(c - FIRST_CHAR)];
+        if (g.w == 0) {
+            SDL_FreeSurface(s);
+            continue;
+        }
         SDL_LockSurface(s);
-        for (int y = 0; y < s->h; ++y) {
-            const auto* row = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch;
-            for (int x = 0; x < s->w; ++x) {
+        for (int y = 0; y < g.h; ++y) {
+            const auto* row = static_cast<const std::uint8_t*>(s->pixels) + (g.offsetY + y) * s->pitch;
+            for (int x = 0; x < g.w; ++x) {
                 _atlas[static_cast<std::size_t>(g.y + y) * static_cast<std::size_t>(_atlasWidth) +
-                       static_cast<std::size_t>(g.x + x)] = row[x * 4 + 3];
+                       static_cast<std::size_t>(g.x + x)] = row[(g.offsetX + x) * 4 + 3];
             }
         }
         SDL_UnlockSurface(s);

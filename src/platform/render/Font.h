@@ -15,7 +15,8 @@ public:
     static constexpr int LAST_CHAR = 126;
 
     struct Glyph {
-        int x = 0, y = 0, w = 0, h = 0;  // rectangle in the atlas, pixels, y from the top
+        int x = 0, y = 0, w = 0, h = 0;  // the inked rectangle in the atlas, pixels, y from the top
+        int offsetX = 0, offsetY = 0;     // its corner within the glyph's cell (pen at the left, cell top)
         int advance = 0;                  // pen movement, pixels
     };
 

@@ -8,6 +8,7 @@
 
 #include "platform/Log.h"
 #include "platform/Scene.h"
+#include "platform/audio/AudioDevice.h"
 #include "platform/render/GlRenderer.h"
 
 GameWindow::GameWindow() = default;
@@ -115,6 +116,7 @@ void GameWindow::SetPaused(Scene& scene, bool paused) {
     // Focus loss and minimising often come together; the game hears one pause.
     if (_paused == paused) return;
     _paused = paused;
+    AudioDevice::Get().SetPaused(paused);  // sound holds while the game is away
     scene.SendApplicationPause(paused);
 }
 

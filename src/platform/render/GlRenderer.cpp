@@ -35,34 +35,47 @@ void ReleaseTexture(unsigned handle, int generation) {
 constexpr int MAX_QUADS = 16384;
 constexpr int FONT_PIXEL_SIZE = 96;
 
+// Meshes are drawn instanced: one draw per primitive and texture, the object's
+// transform and material travel as per-instance attributes.
 const char* MESH_VS = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
-uniform mat4 uMvp;
-uniform mat3 uNormal;
+layout(location = 3) in vec4 iModel0;
+layout(location = 4) in vec4 iModel1;
+layout(location = 5) in vec4 iModel2;
+layout(location = 6) in vec4 iModel3;
+layout(location = 7) in vec3 iNormal0;
+layout(location = 8) in vec3 iNormal1;
+layout(location = 9) in vec3 iNormal2;
+layout(location = 10) in vec4 iColor;
+layout(location = 11) in vec2 iFlags;
+uniform mat4 uVp;
 out vec3 vNormal;
 out vec2 vUv;
+flat out vec4 vColor;
+flat out vec2 vFlags;
 void main() {
-    gl_Position = uMvp * vec4(aPos, 1.0);
-    vNormal = uNormal * aNormal;
+    gl_Position = uVp * (mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPos, 1.0));
+    vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
     vUv = aUv;
+    vColor = iColor;
+    vFlags = iFlags;
 })";
 
 const char* MESH_FS = R"(#version 330 core
 in vec3 vNormal;
 in vec2 vUv;
-uniform vec4 uColor;
-uniform int uLit;
-uniform int uUseTex;
+flat in vec4 vColor;
+flat in vec2 vFlags;
 uniform sampler2D uTex;
 uniform vec3 uLightDir;
 uniform float uAmbient;
 out vec4 oColor;
 void main() {
-    vec4 c = uColor;
-    if (uUseTex == 1) c *= texture(uTex, vec2(vUv.x, 1.0 - vUv.y));
-    if (uLit == 1) {
+    vec4 c = vColor;
+    if (vFlags.y > 0.5) c *= texture(uTex, vec2(vUv.x, 1.0 - vUv.y));
+    if (vFlags.x > 0.5) {
         float d = max(dot(normalize(vNormal), -uLightDir), 0.0);
         c.rgb *= uAmbient + (1.0 - uAmbient) * d;
     }
@@ -92,6 +105,14 @@ void main() {
     vec4 t = texture(uTex, vUv);
     oColor = uAlphaOnly == 1 ? vec4(vColor.rgb, vColor.a * t.r) : vColor * t;
 })";
+
+struct MeshInstance {
+    float model[16];
+    float normal[12];  // three columns, each padded to four floats
+    float color[4];
+    float flags[4];    // lit, textured
+};
+constexpr int MAX_INSTANCES = 4096;
 
 struct QuadVertex {
     float x, y, z;
@@ -142,18 +163,27 @@ GLuint Link(const char* vs, const char* fs, std::string& error) {
     return p;
 }
 
-// One thing drawn: a mesh (kind Mesh) or a run of quads from the streaming buffer.
-enum class ItemKind { Mesh, Quads };
+// One thing to draw, sorted before any vertex is made.
+enum class ItemKind { Mesh, Sprite, Text, Particles };
 
 struct DrawItem {
     float depth;
     int sortingOrder;
     int order;  // join order: a stable tie-break, so equal depths never flicker
     ItemKind kind;
-    const MeshRenderer* mesh;
+    const MeshRenderer* mesh;  // kind Mesh
+    const void* source;        // the sprite, text or particle system
     Matrix4 model;
-    int firstQuad;
-    int quadCount;
+    GLuint texture;  // meshes: 0 for untextured
+};
+
+// A step of the transparent pass: one mesh instance, or a run of quads that share a
+// texture (neighbours in the sorted order merge into one draw).
+struct Pass {
+    bool mesh;
+    PrimitiveType type;
+    int first;  // instance or quad
+    int count;
     GLuint texture;
     bool alphaOnly;
 };
@@ -164,8 +194,17 @@ struct GlRenderer::Impl {
     int generation = 0;
     GLuint meshProgram = 0, quadProgram = 0;
     struct MeshUniforms {
-        GLint mvp, normal, color, lit, useTex, tex, lightDir, ambient;
+        GLint vp, tex, lightDir, ambient;
     } mu{};
+    GLuint instanceVbo = 0;
+    std::vector<MeshInstance> instances;
+    struct Batch {
+        PrimitiveType mesh;
+        GLuint texture;
+        int first;
+        int count;
+    };
+    std::vector<Batch> batches;
     GLint quadVp = -1, quadTex = -1, quadAlphaOnly = -1;
 
     struct GpuMesh {
@@ -179,10 +218,12 @@ struct GlRenderer::Impl {
     GLuint whiteTexture = 0, discTexture = 0, fontTexture = 0;
     Font font;
     bool fontWarned = false;
+    bool overflowWarned = false;
 
     std::vector<QuadVertex> quads;  // streaming quad vertices, 4 per quad
     std::vector<QuadVertex> lines;
     std::vector<DrawItem> opaque, transparent;
+    std::vector<Pass> passes;
 
     GLuint Upload(const Texture& t) {
         Texture::GpuSlot& slot = t.gpu();
@@ -249,10 +290,11 @@ GlRenderer::GlRenderer() : _impl(std::make_unique<Impl>()) {
         return;
     }
     const GLuint mp = m.meshProgram;
-    m.mu = {glGetUniformLocation(mp, "uMvp"),   glGetUniformLocation(mp, "uNormal"),
-            glGetUniformLocation(mp, "uColor"), glGetUniformLocation(mp, "uLit"),
-            glGetUniformLocation(mp, "uUseTex"), glGetUniformLocation(mp, "uTex"),
-            glGetUniformLocation(mp, "uLightDir"), glGetUniformLocation(mp, "uAmbient")};
+    m.mu = {glGetUniformLocation(mp, "uVp"), glGetUniformLocation(mp, "uTex"), glGetUniformLocation(mp, "uLightDir"),
+            glGetUniformLocation(mp, "uAmbient")};
+    glGenBuffers(1, &m.instanceVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, m.instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(MAX_INSTANCES * sizeof(MeshInstance)), nullptr, GL_STREAM_DRAW);
     m.quadVp = glGetUniformLocation(m.quadProgram, "uVp");
     m.quadTex = glGetUniformLocation(m.quadProgram, "uTex");
     m.quadAlphaOnly = glGetUniformLocation(m.quadProgram, "uAlphaOnly");
@@ -277,6 +319,11 @@ GlRenderer::GlRenderer() : _impl(std::make_unique<Impl>()) {
         glEnableVertexAttribArray(2);
         glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
         g.indexCount = static_cast<GLsizei>(mesh.indices.size());
+        glBindBuffer(GL_ARRAY_BUFFER, m.instanceVbo);
+        for (GLuint a = 3; a <= 11; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribDivisor(a, 1);
+        }
     }
 
     auto setupQuadLayout = [] {
@@ -330,7 +377,10 @@ GlRenderer::GlRenderer() : _impl(std::make_unique<Impl>()) {
     m.quads.reserve(MAX_QUADS * 4);
     m.lines.reserve(DebugLines::CAPACITY * 2);
     m.opaque.reserve(2048);
+    m.instances.reserve(MAX_INSTANCES);
+    m.batches.reserve(MAX_INSTANCES);
     m.transparent.reserve(2048);
+    m.passes.reserve(2048);
     g_liveGeneration = m.generation;
     Texture::SetReleaseHook(&ReleaseTexture);
     _ok = true;
@@ -348,6 +398,7 @@ GlRenderer::~GlRenderer() {
         glDeleteBuffers(1, &g.ibo);
         glDeleteVertexArrays(1, &g.vao);
     }
+    glDeleteBuffers(1, &m.instanceVbo);
     glDeleteBuffers(1, &m.quadVbo);
     glDeleteBuffers(1, &m.quadIbo);
     glDeleteVertexArrays(1, &m.quadVao);
@@ -394,6 +445,7 @@ void GlRenderer::Render(Scene& scene) {
         item.model = r->transform().localToWorldMatrix();
         item.depth = depthOf(Vector3(item.model[3]));
         item.order = order++;
+        item.texture = mat && mat->mainTexture ? m.Upload(*mat->mainTexture) : 0;
         if (mat && mat->transparent()) {
             m.transparent.push_back(item);
         } else {
@@ -401,55 +453,64 @@ void GlRenderer::Render(Scene& scene) {
         }
     }
 
-    auto quadItem = [&](float depth, int sortingOrder, int first, GLuint texture, bool alphaOnly) {
-        const int count = static_cast<int>(m.quads.size()) / 4 - first;
-        if (count <= 0) return;
+    auto addItem = [&](ItemKind kind, const void* source, const Transform& t, int sortingOrder) {
         DrawItem item{};
-        item.kind = ItemKind::Quads;
-        item.depth = depth;
+        item.kind = kind;
+        item.source = source;
+        item.model = t.localToWorldMatrix();
+        item.depth = depthOf(Vector3(item.model[3]));
         item.sortingOrder = sortingOrder;
         item.order = order++;
-        item.firstQuad = first;
-        item.quadCount = count;
-        item.texture = texture;
-        item.alphaOnly = alphaOnly;
         m.transparent.push_back(item);
     };
-
-    for (const SpriteRenderer* s : scene.render.sprites()) {
-        if (!m.QuadRoom(1)) break;
-        const Matrix4 model = s->transform().localToWorldMatrix();
-        const float hx = s->size.x * 0.5f, hy = s->size.y * 0.5f;
-        auto at = [&](float x, float y) { return Vector3(model * Vector4(x, y, 0.0f, 1.0f)); };
-        const int first = static_cast<int>(m.quads.size()) / 4;
-        // Screen-left is the object's +x in the world's view.
-        m.PushQuad(at(hx, hy), at(-hx, hy), at(-hx, -hy), at(hx, -hy), 0, 0, 1, 1, s->color);
-        quadItem(depthOf(Vector3(model[3])), s->sortingOrder, first, s->sprite ? m.Upload(*s->sprite) : m.whiteTexture, false);
-        ++_stats.sprites;
+    for (const SpriteRenderer* sp : scene.render.sprites()) addItem(ItemKind::Sprite, sp, sp->transform(), sp->sortingOrder);
+    if (m.font.loaded()) {
+        for (const TextMesh* t : scene.render.texts()) {
+            if (!t->text.empty()) addItem(ItemKind::Text, t, t->transform(), t->sortingOrder);
+        }
+    } else if (!m.fontWarned && !scene.render.texts().empty()) {
+        m.fontWarned = true;
+        Log::Error("Renderer: no font; world text is not drawn");
+    }
+    for (const ParticleSystem* ps : scene.render.particles()) {
+        if (ps->particleCount() > 0) addItem(ItemKind::Particles, ps, ps->transform(), ps->sortingOrder);
     }
 
-    if (m.font.loaded()) {
-        const float invW = 1.0f / static_cast<float>(m.font.atlasWidth());
-        const float invH = 1.0f / static_cast<float>(m.font.atlasHeight());
-        for (const TextMesh* t : scene.render.texts()) {
+    // Quads of one item, in world space; returns the texture they sample.
+    const float invW = m.font.loaded() ? 1.0f / static_cast<float>(m.font.atlasWidth()) : 0.0f;
+    const float invH = m.font.loaded() ? 1.0f / static_cast<float>(m.font.atlasHeight()) : 0.0f;
+    auto emitQuads = [&](const DrawItem& item, bool& alphaOnly) -> GLuint {
+        const Matrix4& model = item.model;
+        auto at = [&](float x, float y) { return Vector3(model * Vector4(x, y, 0.0f, 1.0f)); };
+        alphaOnly = false;
+        if (item.kind == ItemKind::Sprite) {
+            const auto* sp = static_cast<const SpriteRenderer*>(item.source);
+            if (!m.QuadRoom(1)) return 0;
+            const float hx = sp->size.x * 0.5f, hy = sp->size.y * 0.5f;
+            // Screen-left is the object's +x in the world's view.
+            m.PushQuad(at(hx, hy), at(-hx, hy), at(-hx, -hy), at(hx, -hy), 0, 0, 1, 1, sp->color);
+            ++_stats.sprites;
+            return sp->sprite ? m.Upload(*sp->sprite) : m.whiteTexture;
+        }
+        if (item.kind == ItemKind::Text) {
+            const auto* t = static_cast<const TextMesh*>(item.source);
             const std::size_t len = t->text.size();
-            if (len == 0 || !m.QuadRoom(static_cast<int>(len))) continue;
-            const Matrix4 model = t->transform().localToWorldMatrix();
+            if (!m.QuadRoom(static_cast<int>(len))) return 0;
             const float scale = t->characterSize / static_cast<float>(m.font.capHeight());
             const float width = static_cast<float>(m.font.TextWidth(t->text.data(), len));
-            float pen = t->alignment == TextAlignment::Left ? 0.0f
+            float pen = t->alignment == TextAlignment::Left    ? 0.0f
                         : t->alignment == TextAlignment::Right ? -width
                                                                : -width * 0.5f;
             // Cell top above the centre line of the capitals, in font pixels.
             const float top = static_cast<float>(m.font.ascent()) - static_cast<float>(m.font.capHeight()) * 0.5f;
-            const int first = static_cast<int>(m.quads.size()) / 4;
             for (std::size_t i = 0; i < len; ++i) {
                 const Font::Glyph& g = m.font.GlyphFor(t->text[i]);
                 if (g.w > 0) {
                     // Reading right runs along the object's -x.
-                    const float x0 = -pen * scale, x1 = -(pen + static_cast<float>(g.w)) * scale;
-                    const float y0 = top * scale, y1 = (top - static_cast<float>(g.h)) * scale;
-                    auto at = [&](float x, float y) { return Vector3(model * Vector4(x, y, 0.0f, 1.0f)); };
+                    const float left = pen + static_cast<float>(g.offsetX);
+                    const float x0 = -left * scale, x1 = -(left + static_cast<float>(g.w)) * scale;
+                    const float y0 = (top - static_cast<float>(g.offsetY)) * scale;
+                    const float y1 = (top - static_cast<float>(g.offsetY + g.h)) * scale;
                     m.PushQuad(at(x0, y0), at(x1, y0), at(x1, y1), at(x0, y1), static_cast<float>(g.x) * invW,
                                static_cast<float>(g.y) * invH, static_cast<float>(g.x + g.w) * invW,
                                static_cast<float>(g.y + g.h) * invH, t->color);
@@ -457,29 +518,26 @@ void GlRenderer::Render(Scene& scene) {
                 }
                 pen += static_cast<float>(g.advance);
             }
-            quadItem(depthOf(Vector3(model[3])), t->sortingOrder, first, m.fontTexture, true);
             ++_stats.texts;
+            alphaOnly = true;
+            return m.fontTexture;
         }
-    } else if (!m.fontWarned && !scene.render.texts().empty()) {
-        m.fontWarned = true;
-        Log::Error("Renderer: no font; world text is not drawn");
-    }
-
-    for (const ParticleSystem* ps : scene.render.particles()) {
-        const int n = ps->particleCount();
-        if (n == 0) continue;
-        const int first = static_cast<int>(m.quads.size()) / 4;
+        const auto* ps = static_cast<const ParticleSystem*>(item.source);
         const ParticleSystem::Particle* p = ps->particles();
+        const int n = ps->particleCount();
         for (int i = 0; i < n && m.QuadRoom(1); ++i) {
             const float h = ps->SizeOf(p[i]) * 0.5f;
             const Vector3 r = camRight * h, u = camUp * h, c = p[i].position;
             m.PushQuad(c - r + u, c + r + u, c + r - u, c - r - u, 0, 0, 1, 1, ps->ColorOf(p[i]));
+            ++_stats.particles;
         }
-        _stats.particles += static_cast<int>(m.quads.size()) / 4 - first;
-        quadItem(depthOf(ps->transform().position()), ps->sortingOrder, first, ps->texture ? m.Upload(*ps->texture) : m.discTexture, false);
-    }
+        return ps->texture ? m.Upload(*ps->texture) : m.discTexture;
+    };
 
+    // Opaque: batched by primitive and texture, front to back within a batch.
     std::sort(m.opaque.begin(), m.opaque.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.mesh->mesh != b.mesh->mesh) return a.mesh->mesh < b.mesh->mesh;
+        if (a.texture != b.texture) return a.texture < b.texture;
         return a.depth != b.depth ? a.depth < b.depth : a.order < b.order;
     });
     std::sort(m.transparent.begin(), m.transparent.end(), [](const DrawItem& a, const DrawItem& b) {
@@ -492,32 +550,95 @@ void GlRenderer::Render(Scene& scene) {
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    glDisable(GL_CULL_FACE);
+    // Meshes are closed or face the camera; culling their backs halves the raster work
+    // on a software rasteriser. Quads (sprites, text, particles) stay two-sided.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
     glDisable(GL_BLEND);
     glActiveTexture(GL_TEXTURE0);
 
+    m.instances.clear();
+    m.batches.clear();
+    auto writeInstance = [&](const DrawItem& item) {
+        static const Material WHITE;
+        const Material& mat = item.mesh->sharedMaterial ? *item.mesh->sharedMaterial : WHITE;
+        const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(item.model)));
+        MeshInstance inst{};
+        const float* mm = &item.model[0][0];
+        std::copy(mm, mm + 16, inst.model);
+        for (int c = 0; c < 3; ++c)
+            for (int r = 0; r < 3; ++r) inst.normal[c * 4 + r] = normal[c][r];
+        inst.color[0] = mat.color.r;
+        inst.color[1] = mat.color.g;
+        inst.color[2] = mat.color.b;
+        inst.color[3] = mat.color.a;
+        inst.flags[0] = mat.lit ? 1.0f : 0.0f;
+        inst.flags[1] = item.texture ? 1.0f : 0.0f;
+        m.instances.push_back(inst);
+        return static_cast<int>(m.instances.size()) - 1;
+    };
+    for (const DrawItem& item : m.opaque) {
+        if (static_cast<int>(m.instances.size()) >= MAX_INSTANCES) break;
+        const int index = writeInstance(item);
+        Impl::Batch* last = m.batches.empty() ? nullptr : &m.batches.back();
+        if (last && last->mesh == item.mesh->mesh && last->texture == item.texture) {
+            ++last->count;
+        } else {
+            m.batches.push_back({item.mesh->mesh, item.texture, index, 1});
+        }
+    }
+    m.passes.clear();
+    for (const DrawItem& item : m.transparent) {
+        if (item.kind == ItemKind::Mesh) {
+            if (static_cast<int>(m.instances.size()) < MAX_INSTANCES) {
+                m.passes.push_back({true, item.mesh->mesh, writeInstance(item), 1, item.texture, false});
+            }
+            continue;
+        }
+        const int first = static_cast<int>(m.quads.size()) / 4;
+        bool alphaOnly = false;
+        const GLuint texture = emitQuads(item, alphaOnly);
+        const int count = static_cast<int>(m.quads.size()) / 4 - first;
+        if (count <= 0) continue;
+        Pass* last = m.passes.empty() ? nullptr : &m.passes.back();
+        if (last && !last->mesh && last->texture == texture && last->alphaOnly == alphaOnly && last->first + last->count == first) {
+            last->count += count;
+        } else {
+            m.passes.push_back({false, PrimitiveType::Quad, first, count, texture, alphaOnly});
+        }
+    }
+    if (!m.instances.empty()) {
+        glBindBuffer(GL_ARRAY_BUFFER, m.instanceVbo);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m.instances.size() * sizeof(MeshInstance)),
+                        m.instances.data());
+    }
+
     glUseProgram(m.meshProgram);
+    glUniformMatrix4fv(m.mu.vp, 1, GL_FALSE, &vp[0][0]);
     glUniform3f(m.mu.lightDir, light.x, light.y, light.z);
     glUniform1f(m.mu.ambient, scene.render.ambient);
     glUniform1i(m.mu.tex, 0);
-    auto drawMesh = [&](const DrawItem& item) {
-        static const Material WHITE;
-        const Material& mat = item.mesh->sharedMaterial ? *item.mesh->sharedMaterial : WHITE;
-        const Matrix4 mvp = vp * item.model;
-        const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(item.model)));
-        glUniformMatrix4fv(m.mu.mvp, 1, GL_FALSE, &mvp[0][0]);
-        glUniformMatrix3fv(m.mu.normal, 1, GL_FALSE, &normal[0][0]);
-        glUniform4f(m.mu.color, mat.color.r, mat.color.g, mat.color.b, mat.color.a);
-        glUniform1i(m.mu.lit, mat.lit ? 1 : 0);
-        glUniform1i(m.mu.useTex, mat.mainTexture ? 1 : 0);
-        if (mat.mainTexture) glBindTexture(GL_TEXTURE_2D, m.Upload(*mat.mainTexture));
-        const Impl::GpuMesh& g = m.meshes[static_cast<std::size_t>(item.mesh->mesh)];
+    auto drawInstances = [&](PrimitiveType type, GLuint texture, int first, int count) {
+        const Impl::GpuMesh& g = m.meshes[static_cast<std::size_t>(type)];
         glBindVertexArray(g.vao);
-        glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr);
+        glBindBuffer(GL_ARRAY_BUFFER, m.instanceVbo);
+        // GL 3.3 has no base instance: point the instance attributes at the batch instead.
+        const std::uintptr_t base = static_cast<std::uintptr_t>(first) * sizeof(MeshInstance);
+        auto at = [base](std::size_t offset) { return reinterpret_cast<void*>(base + offset); };
+        const GLsizei stride = sizeof(MeshInstance);
+        for (GLuint c = 0; c < 4; ++c)
+            glVertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(MeshInstance, model) + c * 16));
+        for (GLuint c = 0; c < 3; ++c)
+            glVertexAttribPointer(7 + c, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(MeshInstance, normal) + c * 16));
+        glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(MeshInstance, color)));
+        glVertexAttribPointer(11, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(MeshInstance, flags)));
+        if (texture) glBindTexture(GL_TEXTURE_2D, texture);
+        glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, count);
         ++_stats.drawCalls;
-        ++_stats.meshes;
+        _stats.meshes += count;
     };
-    for (const DrawItem& item : m.opaque) drawMesh(item);
+    for (const Impl::Batch& b : m.batches) drawInstances(b.mesh, b.texture, b.first, b.count);
 
     // Lines and quads share the streaming layout; upload both before drawing.
     const DebugLines& dl = scene.render.lines;
@@ -534,6 +655,7 @@ void GlRenderer::Render(Scene& scene) {
     glUseProgram(m.quadProgram);
     glUniformMatrix4fv(m.quadVp, 1, GL_FALSE, &vp[0][0]);
     glUniform1i(m.quadTex, 0);
+    glDisable(GL_CULL_FACE);
     if (!m.lines.empty()) {
         glBindBuffer(GL_ARRAY_BUFFER, m.lineVbo);
         glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m.lines.size() * sizeof(QuadVertex)), m.lines.data());
@@ -551,29 +673,37 @@ void GlRenderer::Render(Scene& scene) {
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     bool quadProgramBound = true;
-    for (const DrawItem& item : m.transparent) {
-        if (item.kind == ItemKind::Mesh) {
+    for (const Pass& pass : m.passes) {
+        if (pass.mesh) {
             if (quadProgramBound) {
                 glUseProgram(m.meshProgram);
+                glEnable(GL_CULL_FACE);
                 quadProgramBound = false;
             }
-            drawMesh(item);
+            drawInstances(pass.type, pass.texture, pass.first, 1);
             continue;
         }
         if (!quadProgramBound) {
             glUseProgram(m.quadProgram);
+            glDisable(GL_CULL_FACE);
             quadProgramBound = true;
         }
-        glUniform1i(m.quadAlphaOnly, item.alphaOnly ? 1 : 0);
-        glBindTexture(GL_TEXTURE_2D, item.texture);
+        glUniform1i(m.quadAlphaOnly, pass.alphaOnly ? 1 : 0);
+        glBindTexture(GL_TEXTURE_2D, pass.texture);
         glBindVertexArray(m.quadVao);
-        glDrawElements(GL_TRIANGLES, item.quadCount * 6, GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(static_cast<std::uintptr_t>(item.firstQuad) * 6u * sizeof(std::uint32_t)));
+        glDrawElements(GL_TRIANGLES, pass.count * 6, GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(static_cast<std::uintptr_t>(pass.first) * 6u * sizeof(std::uint32_t)));
         ++_stats.drawCalls;
     }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
     glBindVertexArray(0);
+    const bool full = static_cast<int>(m.instances.size()) >= MAX_INSTANCES || !m.QuadRoom(1);
+    if (full && !m.overflowWarned) {
+        m.overflowWarned = true;
+        Log::Error("Renderer: more than %d meshes or %d quads in a frame; the rest are not drawn", MAX_INSTANCES, MAX_QUADS);
+    }
     scene.render.lines.EndFrame(scene.time.unscaledDeltaTime);
 }
 

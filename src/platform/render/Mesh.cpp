@@ -42,7 +42,7 @@ Mesh Quad() {
 
 Mesh Sphere() {
     Mesh m;
-    const int rings = 16, segments = 24;
+    const int rings = 12, segments = 20;
     for (int r = 0; r <= rings; ++r) {
         const float phi = math::PI * static_cast<float>(r) / rings;
         for (int s = 0; s <= segments; ++s) {
