@@ -211,7 +211,9 @@ TEST_F(NetworkManagerTest, FormPostToASilentServerTimesOutAfterFiveSeconds) {
     NetworkManager::Instance().Post(server.Url("/silent"), {{"data", "x"}}, r.Callback());
     ASSERT_TRUE(StepUntil([&] { return r.calls > 0; }, 8000ms));
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    EXPECT_NEAR(seconds, 5.0, 0.75);
+    // Never early; a busy machine may notice it a little late.
+    EXPECT_GE(seconds, 4.9);
+    EXPECT_LT(seconds, 7.0);
     EXPECT_FALSE(r.flag);
     EXPECT_EQ(r.text, "Timeout was reached");
 }

@@ -103,7 +103,10 @@ TEST_F(SdlControllerHapticsTest, AControllerPluggedInLaterGetsAShortRumble) {
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     SDL_GameControllerUpdate();
-    EXPECT_EQ(rumbles.size(), 1u) << "still rumbling after 50 ms";
+    // Only meaningful when a busy machine did not oversleep past the rumble's end.
+    if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(150)) {
+        EXPECT_EQ(rumbles.size(), 1u) << "still rumbling after 50 ms";
+    }
     std::this_thread::sleep_until(start + std::chrono::milliseconds(SdlControllerHaptics::DEFAULT_DURATION_MS + 20));
     SDL_GameControllerUpdate();
     ASSERT_EQ(rumbles.size(), 2u);

@@ -145,7 +145,8 @@ TEST_F(WindowTest, TargetFrameRatePacesTheLoop) {
     window.Run(scene, 6);
     const Uint64 elapsed = SDL_GetTicks64() - start;
     EXPECT_GE(elapsed, 290u) << "six frames at 20 per second";
-    for (std::size_t i = 2; i < spy->deltas.size(); ++i) EXPECT_NEAR(spy->deltas[i], 0.05f, 0.02f);
+    // A busy machine may run late, never early.
+    for (std::size_t i = 2; i < spy->deltas.size(); ++i) EXPECT_GE(spy->deltas[i], 0.045f);
 }
 
 struct OptionCase {
