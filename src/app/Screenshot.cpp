@@ -43,7 +43,7 @@ int RunScreenshots(const ScreenshotOptions& options, const SceneBuilder& build) 
     int result = 0;
     std::size_t next = 0;
     for (int frame = 1; frame <= frames.back(); ++frame) {
-        window.PumpEvents(scene);
+        if (!window.PumpEvents(scene)) break;  // Ctrl-C or SIGTERM arrive as a quit
         const Uint64 start = SDL_GetPerformanceCounter();
         scene.Step(1.0f / 60.0f);
         window.renderer()->ReadPixels(1, 1, pixels);  // waits for the GPU, so the time is the whole frame

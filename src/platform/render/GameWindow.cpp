@@ -80,6 +80,7 @@ bool GameWindow::Open(const WindowSettings& settings, std::string& error) {
     error.clear();
     _paused = false;
     _quit = false;
+    _quitSent = false;
     return true;
 }
 
@@ -193,7 +194,9 @@ bool GameWindow::PumpEvents(Scene& scene) {
         }
     }
     if (_quit) {
-        scene.SendApplicationQuit();
+        // The quit hooks run once, however often the caller pumps afterwards.
+        if (!_quitSent) scene.SendApplicationQuit();
+        _quitSent = true;
         return false;
     }
     return true;

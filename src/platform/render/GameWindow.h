@@ -41,7 +41,9 @@ public:
     void Close();
     bool isOpen() const { return _window != nullptr; }
 
-    // Installs the renderer in the scene and tells its input the drawable size.
+    // Installs the renderer in the scene and tells its input the drawable size. The scene
+    // keeps a plain pointer: set scene.renderer to null before closing a window whose
+    // scene lives on.
     void Attach(Scene& scene);
     // Handles every pending SDL event for the scene; false once quitting was asked
     // (the quit hooks have run then).
@@ -67,4 +69,5 @@ private:
     std::unique_ptr<GlRenderer> _renderer;
     bool _paused = false;
     bool _quit = false;
+    bool _quitSent = false;
 };
