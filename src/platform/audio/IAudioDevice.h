@@ -16,6 +16,10 @@ enum class AudioVoiceState { Stopped, Playing, Paused };
 
 class IAudioDevice {
 public:
+    // Every back end plays pitches in this range; others are clamped to it.
+    static constexpr float MIN_PITCH = 0.01f;
+    static constexpr float MAX_PITCH = 16.0f;
+
     IAudioDevice();
     // Uninstalls itself if it is the installed device (see AudioDevice).
     virtual ~IAudioDevice();

@@ -62,7 +62,8 @@ void NullAudioDevice::SetGain(AudioVoice voice, float gain) {
 }
 
 void NullAudioDevice::SetPitch(AudioVoice voice, float pitch) {
-    if (Voice* v = Find(voice)) v->pitch = pitch;
+    // Clamped as every device does: a pitch of 0 would never end a one-shot.
+    if (Voice* v = Find(voice)) v->pitch = std::clamp(pitch, MIN_PITCH, MAX_PITCH);
 }
 
 void NullAudioDevice::SetLooping(AudioVoice voice, bool looping) {

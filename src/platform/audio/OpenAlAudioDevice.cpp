@@ -11,8 +11,6 @@
 #include "platform/Log.h"
 
 namespace {
-constexpr float MIN_PITCH = 0.01f;
-constexpr float MAX_PITCH = 16.0f;
 constexpr std::size_t VOICE_RESERVE = 64;
 constexpr std::size_t BUFFER_RESERVE = 64;
 
