@@ -23,6 +23,7 @@
 #include "platform/Time.h"
 #include "platform/TweenManager.h"
 #include "platform/render/RenderWorld.h"
+#include "platform/ui/UiWorld.h"
 
 // A template builds an object tree under the root that Instantiate made for it.
 using Template = std::function<void(GameObject& root)>;
@@ -91,6 +92,7 @@ public:
     TweenManager tweens;
     Physics2D physics{*this};
     RenderWorld render;  // what is drawn: cameras, renderers, debug lines
+    UiWorld ui;          // enabled canvases and pointer routing to UI controls
 
 private:
     friend class GameObject;

@@ -17,6 +17,11 @@
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/TextMesh.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/UiImage.h"
+#include "platform/ui/UiWorld.h"
 
 namespace {
 
@@ -191,6 +196,7 @@ struct Pass {
 }  // namespace
 
 struct GlRenderer::Impl {
+    using Stats = GlRenderer::Stats;
     int generation = 0;
     GLuint meshProgram = 0, quadProgram = 0;
     struct MeshUniforms {
@@ -261,6 +267,8 @@ struct GlRenderer::Impl {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         return t;
     }
+
+    void DrawUi(Scene& scene, Stats& stats);
 
     bool QuadRoom(int n) const { return static_cast<int>(quads.size()) / 4 + n <= MAX_QUADS; }
 
@@ -421,6 +429,10 @@ void GlRenderer::Render(Scene& scene) {
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!_ok || !cam) {
+        if (_ok) {
+            m.quads.clear();
+            m.DrawUi(scene, _stats);
+        }
         scene.render.lines.EndFrame(scene.time.unscaledDeltaTime);
         return;
     }
@@ -698,6 +710,7 @@ void GlRenderer::Render(Scene& scene) {
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
+    m.DrawUi(scene, _stats);
     glBindVertexArray(0);
     const bool full = static_cast<int>(m.instances.size()) >= MAX_INSTANCES || !m.QuadRoom(1);
     if (full && !m.overflowWarned) {
@@ -705,6 +718,112 @@ void GlRenderer::Render(Scene& scene) {
         Log::Error("Renderer: more than %d meshes or %d quads in a frame; the rest are not drawn", MAX_INSTANCES, MAX_QUADS);
     }
     scene.render.lines.EndFrame(scene.time.unscaledDeltaTime);
+}
+
+// The canvases over the finished 3D frame: screen-pixel quads in the UI's own order,
+// no depth, alpha blended; appended after the frame's world quads in the stream.
+void GlRenderer::Impl::DrawUi(Scene& scene, Stats& stats) {
+    if (scene.ui.canvases().empty()) return;
+    const std::vector<UiWorld::Node>& nodes = scene.ui.BuildNodes();
+    if (nodes.empty()) return;
+    const int width = scene.input.screenWidth(), height = scene.input.screenHeight();
+    const float scale = Canvas::ScaleFor(width, height);
+    const int uiFirst = static_cast<int>(quads.size()) / 4;
+    passes.clear();
+    auto addPass = [&](int first, GLuint texture, bool alphaOnly) {
+        const int count = static_cast<int>(quads.size()) / 4 - first;
+        if (count <= 0) return;
+        Pass* last = passes.empty() ? nullptr : &passes.back();
+        if (last && last->texture == texture && last->alphaOnly == alphaOnly && last->first + last->count == first) {
+            last->count += count;
+        } else {
+            passes.push_back({false, PrimitiveType::Quad, first, count, texture, alphaOnly});
+        }
+    };
+    auto quad = [&](float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, const Color& c) {
+        PushQuad(Vector3(x0, y0, 0), Vector3(x1, y0, 0), Vector3(x1, y1, 0), Vector3(x0, y1, 0), u0, v0, u1, v1, c);
+    };
+    const float invW = font.loaded() ? 1.0f / static_cast<float>(font.atlasWidth()) : 0.0f;
+    const float invH = font.loaded() ? 1.0f / static_cast<float>(font.atlasHeight()) : 0.0f;
+
+    for (const UiWorld::Node& n : nodes) {
+        if (n.alpha <= 0.0f) continue;
+        if (const UiImage* img = n.object->GetComponent<UiImage>(); img && img->enabled() && QuadRoom(1)) {
+            const UiRect r = n.rect->screenRect();
+            float x = 0.0f, w = 0.0f;
+            UiImage::FillRect(r.x, r.width, img->fillAmount, x, w);
+            Color c = img->color;
+            c.a *= n.alpha;
+            if (w > 0.0f && c.a > 0.0f) {
+                const int first = static_cast<int>(quads.size()) / 4;
+                const float u1 = r.width > 0.0f ? w / r.width : 0.0f;
+                quad(x, r.y, x + w, r.y + r.height, 0.0f, 0.0f, u1, 1.0f, c);
+                addPass(first, img->sprite ? Upload(*img->sprite) : whiteTexture, false);
+                ++stats.uiImages;
+            }
+        }
+        const Label* label = n.object->GetComponent<Label>();
+        if (!label || !label->enabled() || label->plain().empty() || !font.loaded()) continue;
+        const std::string& text = label->plain();
+        if (!QuadRoom(static_cast<int>(text.size()) * 2)) continue;
+        const UiRect r = n.rect->screenRect();
+        const float px = label->fontSize * scale / static_cast<float>(FONT_PIXEL_SIZE);
+        const float textWidth = static_cast<float>(font.TextWidth(text.data(), text.size())) * px;
+        float pen = label->alignment == Label::Alignment::Left    ? r.x
+                    : label->alignment == Label::Alignment::Right ? r.x + r.width - textWidth
+                                                                  : r.x + (r.width - textWidth) * 0.5f;
+        // Capitals centred on the rect's middle line.
+        const float cellTop = r.y + r.height * 0.5f + static_cast<float>(font.capHeight()) * px * 0.5f -
+                              static_cast<float>(font.ascent()) * px;
+        const float boldShift = std::max(1.0f, label->fontSize * scale * 0.04f);
+        const int first = static_cast<int>(quads.size()) / 4;
+        for (const Label::Run& run : label->runs()) {
+            Color c = run.hasColor ? run.color : label->color;
+            c.a = (run.hasColor ? label->color.a : c.a) * n.alpha;
+            for (int i = run.start; i < run.start + run.length; ++i) {
+                const Font::Glyph& g = font.GlyphFor(text[static_cast<std::size_t>(i)]);
+                if (g.w > 0) {
+                    const float x0 = pen + static_cast<float>(g.offsetX) * px, x1 = x0 + static_cast<float>(g.w) * px;
+                    const float y0 = cellTop + static_cast<float>(g.offsetY) * px, y1 = y0 + static_cast<float>(g.h) * px;
+                    const float u0 = static_cast<float>(g.x) * invW, v0 = static_cast<float>(g.y) * invH;
+                    const float u1 = static_cast<float>(g.x + g.w) * invW, v1 = static_cast<float>(g.y + g.h) * invH;
+                    quad(x0, y0, x1, y1, u0, v0, u1, v1, c);
+                    // The atlas is already bold; <b> thickens it by a second, shifted copy.
+                    if (run.bold) quad(x0 + boldShift, y0, x1 + boldShift, y1, u0, v0, u1, v1, c);
+                }
+                pen += static_cast<float>(g.advance) * px;
+            }
+        }
+        addPass(first, fontTexture, true);
+        ++stats.uiLabels;
+    }
+    const int uiCount = static_cast<int>(quads.size()) / 4 - uiFirst;
+    if (uiCount <= 0) return;
+
+    glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(static_cast<std::size_t>(uiFirst) * 4u * sizeof(QuadVertex)),
+                    static_cast<GLsizeiptr>(static_cast<std::size_t>(uiCount) * 4u * sizeof(QuadVertex)),
+                    quads.data() + static_cast<std::ptrdiff_t>(uiFirst) * 4);
+    // Screen pixels, origin top-left, as the rects are laid out.
+    const Matrix4 ortho = glm::ortho(0.0f, static_cast<float>(width), static_cast<float>(height), 0.0f, -1.0f, 1.0f);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glActiveTexture(GL_TEXTURE0);
+    glUseProgram(quadProgram);
+    glUniformMatrix4fv(quadVp, 1, GL_FALSE, &ortho[0][0]);
+    glUniform1i(quadTex, 0);
+    glBindVertexArray(quadVao);
+    for (const Pass& pass : passes) {
+        glUniform1i(quadAlphaOnly, pass.alphaOnly ? 1 : 0);
+        glBindTexture(GL_TEXTURE_2D, pass.texture);
+        glDrawElements(GL_TRIANGLES, pass.count * 6, GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(static_cast<std::uintptr_t>(pass.first) * 6u * sizeof(std::uint32_t)));
+        ++stats.drawCalls;
+    }
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
 }
 
 bool GlRenderer::ReadPixels(int width, int height, std::vector<std::uint8_t>& rgba) const {

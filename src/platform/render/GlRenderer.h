@@ -1,7 +1,7 @@
 // The OpenGL 3.3 core frame renderer: draws the scene's RenderWorld through
 // Camera::main into the current context's default framebuffer. Opaque meshes front to
 // back, then debug lines, then everything transparent (blended meshes, sprites, text,
-// particles) back to front. Made by the window (or a test) after its GL context is
+// particles) back to front, then the UI canvases in their draw order. Made by the window (or a test) after its GL context is
 // current, and must be destroyed while that context is still current.
 #pragma once
 
@@ -23,6 +23,8 @@ public:
         int particles = 0;
         int lines = 0;
         int drawCalls = 0;
+        int uiImages = 0;  // the UI pass, over everything else
+        int uiLabels = 0;
     };
 
     GlRenderer();

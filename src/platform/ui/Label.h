@@ -1,0 +1,48 @@
+// UI text with a small rich-text subset: <color=#RRGGBB> (or #RRGGBBAA) and <b>, nested,
+// closed by </color> and </b>. Anything else in angle brackets stays as text. The text
+// is parsed once when set into plain characters and coloured runs; the UI pass draws
+// the runs with the render font.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/MathTypes.h"
+
+class Label : public Component {
+public:
+    enum class Alignment { Left, Center, Right };
+
+    // A stretch of plain text in one style. Runs without a colour tag use the label's
+    // colour; tagged runs take the tag's colour and keep the label's alpha.
+    struct Run {
+        int start = 0;   // into plain()
+        int length = 0;
+        Color color = Color::White();
+        bool hasColor = false;  // false: the label's own colour
+        bool bold = false;
+    };
+
+    Color color = Color::White();
+    float fontSize = 60.0f;  // the font's pixel size in reference units (about the line height)
+    // Horizontally in the rect; the capitals are always centred vertically. One line:
+    // no wrapping, and text wider than the rect overhangs it.
+    Alignment alignment = Alignment::Center;
+
+    // Parses at once; plain text and runs keep their storage between calls.
+    void SetText(std::string_view text);
+    const std::string& text() const { return _text; }
+    const std::string& plain() const { return _plain; }
+    const std::vector<Run>& runs() const { return _runs; }
+
+    // The parser on its own: clears and fills plain and runs. Adjacent characters of one
+    // style share a run; empty runs are not produced.
+    static void ParseRichText(std::string_view text, std::string& plain, std::vector<Run>& runs);
+
+private:
+    std::string _text;
+    std::string _plain;
+    std::vector<Run> _runs;
+};

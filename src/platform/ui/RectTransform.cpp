@@ -1,0 +1,81 @@
+// The layout of one UI element: anchors, pivot and the parent chain.
+#include "platform/ui/RectTransform.h"
+
+#include "platform/GameObject.h"
+#include "platform/Scene.h"
+#include "platform/ui/Canvas.h"
+
+UiRect RectTransform::Compute(const UiRect& parent, Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot,
+                              Vector2 anchoredPosition, Vector2 sizeDelta) {
+    const Vector2 pmin = parent.min();
+    const Vector2 psize{parent.width, parent.height};
+    const Vector2 aMin = pmin + anchorMin * psize;
+    const Vector2 aMax = pmin + anchorMax * psize;
+    const Vector2 size = (aMax - aMin) + sizeDelta;
+    const Vector2 pivotAt = aMin + (aMax - aMin) * pivot + anchoredPosition;
+    const Vector2 corner = pivotAt - pivot * size;
+    return UiRect{corner.x, corner.y, size.x, size.y};
+}
+
+Canvas* RectTransform::canvas() const {
+    for (Transform* t = &transform(); t; t = t->parent()) {
+        if (auto* c = t->gameObject().GetComponent<Canvas>()) return c;
+    }
+    return nullptr;
+}
+
+RectTransform* RectTransform::parentRect() const {
+    if (gameObject().GetComponent<Canvas>()) return nullptr;
+    Transform* p = transform().parent();
+    if (!p) return nullptr;
+    // The canvas object's own rect is the whole canvas, not a layout parent.
+    if (p->gameObject().GetComponent<Canvas>()) return nullptr;
+    return p->gameObject().GetComponent<RectTransform>();
+}
+
+UiRect RectTransform::rect() const {
+    // The canvas object covers the whole canvas whatever its fields say.
+    if (auto* c = gameObject().GetComponent<Canvas>()) {
+        const Vector2 s = c->size();
+        return UiRect{0.0f, 0.0f, s.x, s.y};
+    }
+    UiRect parent;
+    if (RectTransform* p = parentRect()) {
+        parent = p->rect();
+    } else if (Canvas* c = canvas()) {
+        const Vector2 s = c->size();
+        parent = UiRect{0.0f, 0.0f, s.x, s.y};
+    } else {
+        parent = UiRect{0.0f, 0.0f, Canvas::REFERENCE_WIDTH, Canvas::REFERENCE_HEIGHT};
+    }
+    return Compute(parent, anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta);
+}
+
+UiRect RectTransform::screenRect() const {
+    const UiRect r = rect();
+    const Input& in = scene().input;
+    const float s = Canvas::ScaleFor(in.screenWidth(), in.screenHeight());
+    return UiRect{r.x * s, static_cast<float>(in.screenHeight()) - (r.y + r.height) * s, r.width * s, r.height * s};
+}
+
+bool RectTransform::ContainsScreenPoint(Vector2 screenPoint) const { return screenRect().Contains(screenPoint); }
+
+Vector2 RectTransform::CanvasToNormalized(Vector2 canvasPoint) const {
+    const UiRect r = rect();
+    return {r.width != 0.0f ? (canvasPoint.x - r.x) / r.width : 0.0f,
+            r.height != 0.0f ? (canvasPoint.y - r.y) / r.height : 0.0f};
+}
+
+void RectTransform::SetCanvasPosition(Vector2 canvasPoint) {
+    const UiRect now = rect();
+    const Vector2 pivotAt = now.min() + pivot * Vector2{now.width, now.height};
+    anchoredPosition += canvasPoint - pivotAt;
+}
+
+void RectTransform::Stretch() {
+    anchorMin = {0.0f, 0.0f};
+    anchorMax = {1.0f, 1.0f};
+    pivot = {0.5f, 0.5f};
+    anchoredPosition = {0.0f, 0.0f};
+    sizeDelta = {0.0f, 0.0f};
+}
