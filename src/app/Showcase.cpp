@@ -14,6 +14,15 @@
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/TextMesh.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/ScrollRect.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Toggle.h"
+#include "platform/ui/UiAnimator.h"
+#include "platform/ui/UiImage.h"
 
 namespace {
 
@@ -133,6 +142,130 @@ private:
     float _sinceBurst = 0.0f;
     int _nextBlock = 1;
 };
+
+// UI elements are placed by their bottom-left corner in the parent, in reference units.
+RectTransform& UiBox(Scene& scene, const char* name, Transform& parent, float x, float y, float w, float h) {
+    GameObject& go = scene.CreateGameObject(name, &parent);
+    auto& rt = go.AddComponent<RectTransform>();
+    rt.anchorMin = rt.anchorMax = rt.pivot = {0, 0};
+    rt.anchoredPosition = {x, y};
+    rt.sizeDelta = {w, h};
+    return rt;
+}
+
+UiImage& UiFill(RectTransform& rt, const Color& color, const std::shared_ptr<Texture>& sprite = nullptr) {
+    auto& img = rt.gameObject().AddComponent<UiImage>();
+    img.color = color;
+    img.sprite = sprite;
+    return img;
+}
+
+Label& UiText(Scene& scene, Transform& parent, const char* text, float x, float y, float w, float h, float size,
+              Label::Alignment align, const Color& color = Color::White()) {
+    RectTransform& rt = UiBox(scene, "Text", parent, x, y, w, h);
+    auto& l = rt.gameObject().AddComponent<Label>();
+    l.SetText(text);
+    l.fontSize = size;
+    l.alignment = align;
+    l.color = color;
+    return l;
+}
+
+// A panel along the bottom of the screen with every widget; it slides in on unscaled time.
+void BuildUiPanel(Scene& scene) {
+    const Color ink = Hex(0xf4f1e6), muted = Hex(0x9fb0e8), deep = Hex(0x0b1024);
+    auto pill = Texture::RoundedRect(256, 112, 0.45f);
+    auto card = Texture::RoundedRect(256, 160, 0.12f);
+    auto dot = Texture::RoundedRect(64, 64, 0.5f);
+
+    GameObject& canvasObject = scene.CreateGameObject("Canvas");
+    canvasObject.AddComponent<RectTransform>();
+    canvasObject.AddComponent<Canvas>();
+    Transform& root = canvasObject.transform();
+
+    RectTransform& panel = UiBox(scene, "Panel", root, 40, 40, 1000, 600);
+    UiFill(panel, Hex(0x0b1024, 0.95f), card);
+    Transform& p = panel.transform();
+    UiFill(UiBox(scene, "Accent", p, 40, 584, 920, 6), Hex(0xffd23f));
+    UiText(scene, p, "<color=#FFD23F><b>PELMORA</b></color> widgets", 50, 500, 600, 70, 58, Label::Alignment::Left, ink);
+    UiText(scene, p, "<color=#3FD69D>v0.1</color>", 790, 500, 160, 70, 40, Label::Alignment::Right, muted);
+
+    // Left column: buttons, a toggle and a slider.
+    struct ButtonSpec {
+        const char* text;
+        float x;
+        unsigned color;
+    };
+    for (const ButtonSpec& b : {ButtonSpec{"<b>PLAY</b>", 50, 0x3fd69d}, ButtonSpec{"<b>SKINS</b>", 305, 0x45a6ff}}) {
+        RectTransform& rt = UiBox(scene, "Button", p, b.x, 360, 235, 104);
+        UiFill(rt, Hex(b.color), pill);
+        rt.gameObject().AddComponent<Button>();
+        UiText(scene, rt.transform(), b.text, 0, 0, 235, 104, 46, Label::Alignment::Center, deep);
+    }
+
+    UiText(scene, p, "Sound", 50, 230, 300, 90, 46, Label::Alignment::Left, ink);
+    RectTransform& toggleRt = UiBox(scene, "Toggle", p, 400, 245, 140, 64);
+    UiImage& track = UiFill(toggleRt, Hex(0x3fd69d), pill);
+    auto& toggle = toggleRt.gameObject().AddComponent<Toggle>();
+    RectTransform& knob = UiBox(scene, "Knob", toggleRt.transform(), 82, 6, 52, 52);
+    UiFill(knob, ink, dot);
+    toggle.SetIsOn(true, false);
+    toggle.onValueChanged.Subscribe([&track, &knob](bool on) {
+        track.color = on ? Hex(0x3fd69d) : Hex(0x3a4470);
+        knob.anchoredPosition.x = on ? 82.0f : 6.0f;
+    });
+
+    UiText(scene, p, "Music", 50, 110, 300, 90, 46, Label::Alignment::Left, ink);
+    RectTransform& sliderRt = UiBox(scene, "Slider", p, 210, 140, 330, 30);
+    UiFill(sliderRt, Hex(0x3a4470), pill);
+    auto& slider = sliderRt.gameObject().AddComponent<Slider>();
+    UiImage& fill = UiFill(UiBox(scene, "Fill", sliderRt.transform(), 0, 0, 330, 30), Hex(0xffd23f), pill);
+    fill.raycastTarget = false;
+    RectTransform& handle = UiBox(scene, "Handle", sliderRt.transform(), 0, -12, 54, 54);
+    UiFill(handle, ink, dot).raycastTarget = false;
+    slider.onValueChanged.Subscribe([&fill, &handle](float v) {
+        fill.fillAmount = v;
+        handle.anchoredPosition.x = v * 330.0f - 27.0f;
+    });
+    slider.SetValue(0.65f, false);
+    fill.fillAmount = 0.65f;
+    handle.anchoredPosition.x = 0.65f * 330.0f - 27.0f;
+    UiText(scene, p, "Drag, wheel or tap a widget", 50, 30, 500, 60, 32, Label::Alignment::Left, muted);
+
+    // Right column: a scroll view of levels, more rows than fit.
+    RectTransform& view = UiBox(scene, "Levels", p, 590, 40, 370, 424);
+    UiFill(view, Hex(0x161d38));
+    view.gameObject().AddComponent<ScrollRect>().wheelStep = 60.0f;
+    RectTransform& content = UiBox(scene, "Content", view.transform(), 0, 0, 0, 0);
+    content.anchorMin = {0, 1};
+    content.anchorMax = {1, 1};
+    content.pivot = {0.5f, 1};
+    constexpr int LEVELS = 9;
+    constexpr float ROW = 96.0f;
+    content.sizeDelta = {0, LEVELS * ROW};
+    view.gameObject().GetComponent<ScrollRect>()->content = &content;
+    static const char* const LEVEL_TEXT[LEVELS] = {
+        "<b>1</b>  Warm-up",       "<b>2</b>  Two lanes",      "<b>3</b>  <color=#FFB547>Combo</color>",
+        "<b>4</b>  Pick-ups",      "<b>5</b>  Walls",          "<b>6</b>  <color=#FF6B6B>Rush</color>",
+        "<b>7</b>  Long line",     "<b>8</b>  Night run",      "<b>9</b>  <color=#A685FF>Finale</color>"};
+    for (int i = 0; i < LEVELS; ++i) {
+        RectTransform& row = UiBox(scene, "Row", content.transform(), 0, 0, 0, ROW - 8);
+        row.anchorMin = {0, 1};
+        row.anchorMax = {1, 1};
+        row.pivot = {0.5f, 1};
+        row.anchoredPosition = {0, -static_cast<float>(i) * ROW - 4.0f};
+        row.sizeDelta = {-16, ROW - 8};
+        UiFill(row, i % 2 ? Hex(0x27325c) : Hex(0x1f2850), card);
+        UiText(scene, row.transform(), LEVEL_TEXT[i], 24, 0, 322, ROW - 8, 38, Label::Alignment::Left, ink);
+    }
+    // Sized so part of a row peeks out at the bottom and the list reads as scrollable.
+
+    auto& anim = panel.gameObject().AddComponent<UiAnimator>();
+    anim.AddClip("Show", 0.6f);
+    anim.AddTrack("Show", UiAnimator::Property::Alpha, FloatCurve::Linear(0.0f, 0.0f, 0.4f, 1.0f));
+    anim.AddTrack("Show", UiAnimator::Property::PositionY, FloatCurve::EaseInOut(0.0f, -240.0f, 0.6f, 0.0f));
+    anim.SetTrigger("Show");
+}
 
 }  // namespace
 
@@ -290,5 +423,7 @@ bool BuildShowcase(Scene& scene, std::string& /*error*/) {
     d.glow = glow;
     d.burst = burst;
     d.blockPositions = blockPositions;
+
+    BuildUiPanel(scene);
     return true;
 }

@@ -41,6 +41,7 @@ void Input::BeginFrame(int frameCount, double unscaledTime) {
     _pending.pointerDown = false;
     _pending.pointerUp = false;
     _pending.keysDown = 0;
+    _pending.wheel = 0.0f;
     if (_hitTest) _pointerOverUi = _hitTest(_frame.position);
 }
 
@@ -59,6 +60,8 @@ void Input::PushPointerUp(float x, float y) {
 void Input::PushPointerMove(float x, float y) { _pending.position = {x, y}; }
 
 void Input::PushKeyDown(KeyCode key) { _pending.keysDown |= KeyBit(key); }
+
+void Input::PushWheel(float dy) { _pending.wheel += dy; }
 
 Vector2 Input::pointerPositionNormalized() const {
     return {_frame.position.x / static_cast<float>(_screenWidth),

@@ -54,12 +54,17 @@ public:
     void PushPointerUp(float x, float y);
     void PushPointerMove(float x, float y);
     void PushKeyDown(KeyCode key);
+    // Mouse-wheel notches, positive away from the user (scroll up); several before one
+    // frame add up.
+    void PushWheel(float dy);
 
     // This frame's state.
     bool GetPointerDown() const { return _frame.pointerDown; }  // pressed this frame
     bool GetPointer() const { return _frame.pointerHeld; }      // down after this frame's events
     bool GetPointerUp() const { return _frame.pointerUp; }      // released this frame
     bool GetKeyDown(KeyCode key) const { return (_frame.keysDown & KeyBit(key)) != 0; }
+    // Wheel notches pushed for this frame (0 when none), positive away from the user.
+    float wheelDelta() const { return _frame.wheel; }
     // Last known pointer position in screen pixels, origin top-left; it stays where the
     // pointer was last seen after a release.
     Vector2 pointerPosition() const { return _frame.position; }
@@ -92,6 +97,7 @@ private:
         bool pointerUp = false;
         bool pointerHeld = false;
         unsigned keysDown = 0;
+        float wheel = 0.0f;
         Vector2 position{0.0f, 0.0f};
     };
     static unsigned KeyBit(KeyCode key) { return 1u << static_cast<unsigned>(key); }

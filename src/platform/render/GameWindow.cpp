@@ -176,6 +176,12 @@ bool GameWindow::PumpEvents(Scene& scene) {
                 scene.input.PushPointerMove(x, y);
                 break;
             }
+            case SDL_MOUSEWHEEL: {
+                float dy = static_cast<float>(e.wheel.y);
+                if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dy = -dy;
+                scene.input.PushWheel(dy);
+                break;
+            }
             case SDL_KEYDOWN:
                 if (e.key.repeat) break;
                 switch (e.key.keysym.sym) {

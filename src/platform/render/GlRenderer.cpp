@@ -740,7 +740,21 @@ void GlRenderer::Impl::DrawUi(Scene& scene, Stats& stats) {
             passes.push_back({false, PrimitiveType::Quad, first, count, texture, alphaOnly});
         }
     };
+    // Clipping is done on the quads themselves (cut with their texture coordinates), so
+    // scroll views need no scissor state and do not split the batches.
+    const UiRect* clip = nullptr;
     auto quad = [&](float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, const Color& c) {
+        if (clip) {
+            const float cx0 = std::max(x0, clip->x), cx1 = std::min(x1, clip->x + clip->width);
+            const float cy0 = std::max(y0, clip->y), cy1 = std::min(y1, clip->y + clip->height);
+            if (cx1 <= cx0 || cy1 <= cy0 || x1 <= x0 || y1 <= y0) return;
+            const float du = (u1 - u0) / (x1 - x0), dv = (v1 - v0) / (y1 - y0);
+            u1 = u0 + (cx1 - x0) * du;
+            u0 = u0 + (cx0 - x0) * du;
+            v1 = v0 + (cy1 - y0) * dv;
+            v0 = v0 + (cy0 - y0) * dv;
+            x0 = cx0, x1 = cx1, y0 = cy0, y1 = cy1;
+        }
         PushQuad(Vector3(x0, y0, 0), Vector3(x1, y0, 0), Vector3(x1, y1, 0), Vector3(x0, y1, 0), u0, v0, u1, v1, c);
     };
     const float invW = font.loaded() ? 1.0f / static_cast<float>(font.atlasWidth()) : 0.0f;
@@ -748,6 +762,7 @@ void GlRenderer::Impl::DrawUi(Scene& scene, Stats& stats) {
 
     for (const UiWorld::Node& n : nodes) {
         if (n.alpha <= 0.0f) continue;
+        clip = n.clipped ? &n.clip : nullptr;
         if (const UiImage* img = n.object->GetComponent<UiImage>(); img && img->enabled() && QuadRoom(1)) {
             const UiRect r = n.rect->screenRect();
             float x = 0.0f, w = 0.0f;

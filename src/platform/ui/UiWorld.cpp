@@ -9,6 +9,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/ScrollRect.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/UiImage.h"
 
@@ -47,33 +48,50 @@ void UiWorld::Remove(Canvas& canvas) {
 const std::vector<UiWorld::Node>& UiWorld::BuildNodes() {
     _nodes.clear();
     for (Canvas* c : _canvases) {
-        if (c->gameObject().activeInHierarchy()) Walk(c->gameObject(), *c, 1.0f, true, true);
+        if (c->gameObject().activeInHierarchy()) Walk(c->gameObject(), *c, Inherited{});
     }
     return _nodes;
 }
 
-void UiWorld::Walk(GameObject& object, Canvas& canvas, float alpha, bool interactable, bool blocks) {
+namespace {
+
+UiRect Intersect(const UiRect& a, const UiRect& b) {
+    const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const float x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+    return UiRect{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+}  // namespace
+
+void UiWorld::Walk(GameObject& object, Canvas& canvas, Inherited from) {
     if (!object.activeSelf()) return;
     if (auto* g = object.GetComponent<CanvasGroup>(); g && g->enabled()) {
         if (g->ignoreParentGroups) {
-            alpha = g->alpha;
-            interactable = g->interactable;
-            blocks = g->blocksRaycasts;
+            from.alpha = g->alpha;
+            from.interactable = g->interactable;
+            from.blocks = g->blocksRaycasts;
         } else {
-            alpha *= g->alpha;
-            interactable = interactable && g->interactable;
-            blocks = blocks && g->blocksRaycasts;
+            from.alpha *= g->alpha;
+            from.interactable = from.interactable && g->interactable;
+            from.blocks = from.blocks && g->blocksRaycasts;
         }
     }
-    if (auto* rt = object.GetComponent<RectTransform>()) {
-        _nodes.push_back(Node{&object, rt, &canvas, alpha, interactable, blocks});
+    auto* rt = object.GetComponent<RectTransform>();
+    if (rt) {
+        _nodes.push_back(Node{&object, rt, &canvas, from.alpha, from.interactable, from.blocks, from.clipped, from.clip});
+        // The viewport itself is not cut by its own clip; what lies under it is.
+        if (auto* sr = object.GetComponent<ScrollRect>(); sr && sr->enabled() && sr->clipContent) {
+            const UiRect view = rt->screenRect();
+            from.clip = from.clipped ? Intersect(from.clip, view) : view;
+            from.clipped = true;
+        }
     }
     Transform& t = object.transform();
     for (int i = 0; i < t.childCount(); ++i) {
         GameObject& child = t.GetChild(i)->gameObject();
         // A nested canvas draws on its own.
         if (child.GetComponent<Canvas>()) continue;
-        Walk(child, canvas, alpha, interactable, blocks);
+        Walk(child, canvas, from);
     }
 }
 
@@ -90,6 +108,7 @@ bool TakesRays(const GameObject& object) {
 const UiWorld::Node* UiWorld::Raycast(Vector2 screenPoint) const {
     for (auto it = _nodes.rbegin(); it != _nodes.rend(); ++it) {
         if (!it->blocksRaycasts || !TakesRays(*it->object)) continue;
+        if (it->clipped && !it->clip.Contains(screenPoint)) continue;
         if (it->rect->ContainsScreenPoint(screenPoint)) return &*it;
     }
     return nullptr;

@@ -7,6 +7,7 @@
 
 #include "platform/MathTypes.h"
 #include "platform/Object.h"
+#include "platform/ui/RectTransform.h"
 
 class Canvas;
 class GameObject;
@@ -24,6 +25,10 @@ public:
         float alpha = 1.0f;             // product of the group alphas down the tree
         bool interactable = true;
         bool blocksRaycasts = true;
+        // Inside a clipping ScrollRect: only the part within clip (screen pixels, origin
+        // top-left, x, y its top-left corner) is drawn and takes rays.
+        bool clipped = false;
+        UiRect clip;
     };
 
     UiWorld();
@@ -41,7 +46,8 @@ public:
     const std::vector<Node>& nodes() const { return _nodes; }
 
     // The topmost node under the pointer (screen pixels, origin top-left) that takes
-    // rays: an enabled raycast-target image or control whose groups block raycasts.
+    // rays: an enabled raycast-target image or control whose groups block raycasts,
+    // with the point inside its clip.
     // Null when the pointer is over no UI. Uses the list of the last BuildNodes.
     const Node* Raycast(Vector2 screenPoint) const;
     // The control that a press at this point goes to: the first Selectable on the
@@ -55,7 +61,14 @@ public:
     Selectable* pressed() const { return _pressed.Get(); }
 
 private:
-    void Walk(GameObject& object, Canvas& canvas, float alpha, bool interactable, bool blocks);
+    struct Inherited {
+        float alpha = 1.0f;
+        bool interactable = true;
+        bool blocks = true;
+        bool clipped = false;
+        UiRect clip;
+    };
+    void Walk(GameObject& object, Canvas& canvas, Inherited from);
 
     std::vector<Canvas*> _canvases;
     std::vector<Node> _nodes;
