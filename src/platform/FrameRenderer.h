@@ -1,5 +1,5 @@
 // What the scene calls to draw a frame. The window loop and the offscreen screenshot
-// path install one; headless runs and most tests have none.
+// path install the GL renderer, headless runs the null one; most tests have none.
 #pragma once
 
 class Scene;
