@@ -55,6 +55,7 @@ const char* CommandLine::Usage() {
 }
 
 bool CommandLine::Parse(int argc, const char* const* argv, CommandLine& out, std::string& error) {
+    bool framesGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         auto value = [&](std::string_view& v) {
@@ -72,6 +73,7 @@ bool CommandLine::Parse(int argc, const char* const* argv, CommandLine& out, std
             out.help = true;
         } else if (arg == "--frames") {
             if (!value(v)) return false;
+            framesGiven = true;
             if (!ParseNumber(v, out.frames) || out.frames < 0) {
                 error = "--frames needs a whole number of frames, got '" + std::string(v) + "'";
                 return false;
@@ -124,6 +126,19 @@ bool CommandLine::Parse(int argc, const char* const* argv, CommandLine& out, std
     }
     if (out.headless && !out.screenshotFile.empty()) {
         error = "--screenshot renders frames and cannot run --headless";
+        return false;
+    }
+    // An option that would be ignored is refused, so nobody believes it took effect.
+    if (!out.headless && (framesGiven || !out.inputFile.empty() || !out.reportFile.empty())) {
+        error = "--frames, --input and --report belong to --headless";
+        return false;
+    }
+    if (out.headless && (out.showcase || out.fullscreen)) {
+        error = std::string(out.showcase ? "--showcase" : "--fullscreen") + " needs the window and cannot run --headless";
+        return false;
+    }
+    if (out.fullscreen && !out.screenshotFile.empty()) {
+        error = "--fullscreen has no meaning for an offscreen --screenshot";
         return false;
     }
     return true;

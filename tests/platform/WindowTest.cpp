@@ -167,6 +167,13 @@ TEST(RunModeOptionsTest, ScreenshotAndWindowOptionsParseOrFailWithAMessage) {
         {{"--screenshot-frames", "3"}, false, {}, "needs --screenshot"},
         {{"--screenshot"}, false, {}, "needs a value"},
         {{"--headless", "--screenshot", "s.png"}, false, {}, "--headless"},
+        // Options that would be ignored are refused.
+        {{"--frames", "10"}, false, {}, "belong to --headless"},
+        {{"--report", "r.json"}, false, {}, "belong to --headless"},
+        {{"--headless", "--showcase"}, false, {}, "--showcase needs the window"},
+        {{"--headless", "--fullscreen"}, false, {}, "--fullscreen needs the window"},
+        {{"--fullscreen", "--screenshot", "s.png"}, false, {}, "--fullscreen has no meaning"},
+        {{"--headless", "--frames", "10", "--report", "r.json"}, true, {}, ""},
     };
     for (const OptionCase& c : cases) {
         std::vector<const char*> argv = {"pelmora"};
