@@ -20,7 +20,7 @@
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/UiAnimator.h"
 #include "platform/ui/UiImage.h"
-#include "support/SceneFixture.h"
+#include "support/UiFixture.h"
 
 namespace {
 
@@ -32,25 +32,9 @@ constexpr float ROW_HEIGHT = 100.0f;
 constexpr float VIEW_X = 100.0f, VIEW_Y = 500.0f, VIEW_W = 600.0f, VIEW_H = 400.0f;
 constexpr float MAX_SCROLL = ROWS * ROW_HEIGHT - VIEW_H;
 
-// A 540 x 960 screen (scale 0.5) with one canvas holding a scroll view of image rows.
-class UiScrollTest : public SceneFixture {
+// The UI fixture's canvas holding a scroll view of image rows.
+class UiScrollTest : public UiFixture {
 protected:
-    void SetUp() override {
-        scene.input.SetScreenSize(540, 960);
-        canvasObject = &scene.CreateGameObject("Canvas");
-        canvas = &canvasObject->AddComponent<Canvas>();
-        scene.Load();
-    }
-
-    GameObject& Box(const char* name, Transform* parent, float x, float y, float w, float h) {
-        GameObject& go = scene.CreateGameObject(name, parent ? parent : &canvasObject->transform());
-        auto& rt = go.AddComponent<RectTransform>();
-        rt.anchorMin = rt.anchorMax = rt.pivot = {0, 0};
-        rt.anchoredPosition = {x, y};
-        rt.sizeDelta = {w, h};
-        return go;
-    }
-
     // Content pinned to the viewport's top; rows stacked down from it.
     void BuildScrollView() {
         GameObject& view = Box("Viewport", nullptr, VIEW_X, VIEW_Y, VIEW_W, VIEW_H);
@@ -76,7 +60,6 @@ protected:
         }
     }
 
-    Vector2 Screen(float x, float y) const { return canvas->CanvasToScreenPoint({x, y}); }
     void Drag(Vector2 from, Vector2 to) {
         const Vector2 a = Screen(from.x, from.y), b = Screen(to.x, to.y);
         scene.input.PushPointerDown(a.x, a.y);
@@ -86,10 +69,9 @@ protected:
         scene.input.PushPointerUp(b.x, b.y);
         Step();
     }
+    // A tap here moves the pointer in between, as a finger does.
     void Tap(float x, float y) { Drag({x, y}, {x, y}); }
 
-    GameObject* canvasObject = nullptr;
-    Canvas* canvas = nullptr;
     ScrollRect* scroll = nullptr;
     std::vector<GameObject*> rows;
 };

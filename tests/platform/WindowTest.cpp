@@ -80,6 +80,16 @@ protected:
     LoopSpy* spy = nullptr;
 };
 
+// One close request is one quit, however often the caller pumps afterwards (SDL turns
+// Ctrl-C into SDL_QUIT, and the screenshot loop pumps every frame).
+TEST_F(WindowTest, QuitHooksRunOnceWhenEventsArePumpedAgain) {
+    PushQuit();
+    EXPECT_FALSE(window.PumpEvents(scene));
+    EXPECT_FALSE(window.PumpEvents(scene));
+    EXPECT_FALSE(window.PumpEvents(scene));
+    EXPECT_EQ(spy->calls, (std::vector<std::string>{"quit"}));
+}
+
 TEST_F(WindowTest, FocusAndMinimiseRaisePauseOnceAndQuitEndsTheLoop) {
     spy->onFrame = [](int frame, LoopSpy&) {
         switch (frame) {

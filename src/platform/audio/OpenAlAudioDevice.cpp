@@ -31,6 +31,7 @@ std::string AlcError(ALCdevice* device, const char* what) {
 }  // namespace
 
 struct OpenAlAudioDevice::Impl {
+    static std::unique_ptr<Impl> Make(ALCdevice* device, const ALCint* attributes, const char* what, std::string& error);
     struct Voice {
         ALuint source = 0;
         std::shared_ptr<AudioClip> clip;
@@ -127,15 +128,13 @@ OpenAlAudioDevice::OpenAlAudioDevice(std::unique_ptr<Impl> impl) : _impl(std::mo
     alDistanceModel(AL_NONE);
 }
 
-std::unique_ptr<OpenAlAudioDevice> OpenAlAudioDevice::Open(const char* deviceName, std::string& error) {
-    ALCdevice* device = alcOpenDevice(deviceName);
-    if (!device) {
-        error = AlcError(nullptr, "no output device could be opened");
-        return nullptr;
-    }
-    ALCcontext* context = alcCreateContext(device, nullptr);
+// The device's state with a current context; on failure the device is closed, error
+// says why and the result is null.
+std::unique_ptr<OpenAlAudioDevice::Impl> OpenAlAudioDevice::Impl::Make(ALCdevice* device, const ALCint* attributes,
+                                                                        const char* what, std::string& error) {
+    ALCcontext* context = alcCreateContext(device, attributes);
     if (!context || !alcMakeContextCurrent(context)) {
-        error = AlcError(device, "no audio context could be made");
+        error = AlcError(device, what);
         if (context) alcDestroyContext(context);
         alcCloseDevice(device);
         return nullptr;
@@ -143,6 +142,17 @@ std::unique_ptr<OpenAlAudioDevice> OpenAlAudioDevice::Open(const char* deviceNam
     auto impl = std::make_unique<Impl>();
     impl->device = device;
     impl->context = context;
+    return impl;
+}
+
+std::unique_ptr<OpenAlAudioDevice> OpenAlAudioDevice::Open(const char* deviceName, std::string& error) {
+    ALCdevice* device = alcOpenDevice(deviceName);
+    if (!device) {
+        error = AlcError(nullptr, "no output device could be opened");
+        return nullptr;
+    }
+    auto impl = Impl::Make(device, nullptr, "no audio context could be made", error);
+    if (!impl) return nullptr;
     ALCint frequency = 0;
     alcGetIntegerv(device, ALC_FREQUENCY, 1, &frequency);
     impl->frequency = frequency;
@@ -173,16 +183,8 @@ std::unique_ptr<OpenAlAudioDevice> OpenAlAudioDevice::OpenLoopback(int frequency
     }
     const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
                                  ALC_FREQUENCY, frequency, 0};
-    ALCcontext* context = alcCreateContext(device, attributes);
-    if (!context || !alcMakeContextCurrent(context)) {
-        error = AlcError(device, "no loopback context could be made");
-        if (context) alcDestroyContext(context);
-        alcCloseDevice(device);
-        return nullptr;
-    }
-    auto impl = std::make_unique<Impl>();
-    impl->device = device;
-    impl->context = context;
+    auto impl = Impl::Make(device, attributes, "no loopback context could be made", error);
+    if (!impl) return nullptr;
     impl->loopback = true;
     impl->frequency = frequency;
     impl->renderSamples = renderSamples;
