@@ -153,10 +153,12 @@ RectTransform& UiBox(Scene& scene, const char* name, Transform& parent, float x,
     return rt;
 }
 
-UiImage& UiFill(RectTransform& rt, const Color& color, const std::shared_ptr<Texture>& sprite = nullptr) {
+constexpr float PILL = 1000.0f;  // a corner radius past half the height rounds the ends fully
+
+UiImage& UiFill(RectTransform& rt, const Color& color, float cornerRadius = 0.0f) {
     auto& img = rt.gameObject().AddComponent<UiImage>();
     img.color = color;
-    img.sprite = sprite;
+    img.cornerRadius = cornerRadius;
     return img;
 }
 
@@ -174,9 +176,7 @@ Label& UiText(Scene& scene, Transform& parent, const char* text, float x, float 
 // A panel along the bottom of the screen with every widget; it slides in on unscaled time.
 void BuildUiPanel(Scene& scene) {
     const Color ink = Hex(0xf4f1e6), muted = Hex(0x9fb0e8), deep = Hex(0x0b1024);
-    auto pill = Texture::RoundedRect(256, 112, 0.45f);
-    auto card = Texture::RoundedRect(256, 160, 0.12f);
-    auto dot = Texture::RoundedRect(64, 64, 0.5f);
+    const Color cardColor = Hex(0x161d38);
 
     GameObject& canvasObject = scene.CreateGameObject("Canvas");
     canvasObject.AddComponent<RectTransform>();
@@ -184,7 +184,7 @@ void BuildUiPanel(Scene& scene) {
     Transform& root = canvasObject.transform();
 
     RectTransform& panel = UiBox(scene, "Panel", root, 40, 40, 1000, 600);
-    UiFill(panel, Hex(0x0b1024, 0.95f), card);
+    UiFill(panel, Hex(0x0b1024, 0.95f), 44);
     Transform& p = panel.transform();
     UiFill(UiBox(scene, "Accent", p, 40, 584, 920, 6), Hex(0xffd23f));
     UiText(scene, p, "<color=#FFD23F><b>PELMORA</b></color> widgets", 50, 500, 600, 70, 58, Label::Alignment::Left, ink);
@@ -198,43 +198,46 @@ void BuildUiPanel(Scene& scene) {
     };
     for (const ButtonSpec& b : {ButtonSpec{"<b>PLAY</b>", 50, 0x3fd69d}, ButtonSpec{"<b>SKINS</b>", 305, 0x45a6ff}}) {
         RectTransform& rt = UiBox(scene, "Button", p, b.x, 360, 235, 104);
-        UiFill(rt, Hex(b.color), pill);
+        UiFill(rt, Hex(b.color), PILL);
         rt.gameObject().AddComponent<Button>();
         UiText(scene, rt.transform(), b.text, 0, 0, 235, 104, 46, Label::Alignment::Center, deep);
     }
 
-    UiText(scene, p, "Sound", 50, 230, 300, 90, 46, Label::Alignment::Left, ink);
+    // Each setting on a card of its own.
+    UiFill(UiBox(scene, "SoundCard", p, 40, 232, 510, 100), cardColor, 22).raycastTarget = false;
+    UiFill(UiBox(scene, "MusicCard", p, 40, 112, 510, 100), cardColor, 22).raycastTarget = false;
+    UiText(scene, p, "Sound", 64, 237, 300, 90, 46, Label::Alignment::Left, ink);
     RectTransform& toggleRt = UiBox(scene, "Toggle", p, 400, 245, 140, 64);
-    UiImage& track = UiFill(toggleRt, Hex(0x3fd69d), pill);
+    UiImage& track = UiFill(toggleRt, Hex(0x3fd69d), PILL);
     auto& toggle = toggleRt.gameObject().AddComponent<Toggle>();
     RectTransform& knob = UiBox(scene, "Knob", toggleRt.transform(), 82, 6, 52, 52);
-    UiFill(knob, ink, dot);
+    UiFill(knob, ink, PILL);
     toggle.SetIsOn(true, false);
     toggle.onValueChanged.Subscribe([&track, &knob](bool on) {
         track.color = on ? Hex(0x3fd69d) : Hex(0x3a4470);
         knob.anchoredPosition.x = on ? 82.0f : 6.0f;
     });
 
-    UiText(scene, p, "Music", 50, 110, 300, 90, 46, Label::Alignment::Left, ink);
-    RectTransform& sliderRt = UiBox(scene, "Slider", p, 210, 140, 330, 30);
-    UiFill(sliderRt, Hex(0x3a4470), pill);
+    UiText(scene, p, "Music", 64, 117, 300, 90, 46, Label::Alignment::Left, ink);
+    RectTransform& sliderRt = UiBox(scene, "Slider", p, 236, 147, 286, 30);
+    UiFill(sliderRt, Hex(0x3a4470), PILL);
     auto& slider = sliderRt.gameObject().AddComponent<Slider>();
-    UiImage& fill = UiFill(UiBox(scene, "Fill", sliderRt.transform(), 0, 0, 330, 30), Hex(0xffd23f), pill);
+    UiImage& fill = UiFill(UiBox(scene, "Fill", sliderRt.transform(), 0, 0, 286, 30), Hex(0xffd23f), PILL);
     fill.raycastTarget = false;
     RectTransform& handle = UiBox(scene, "Handle", sliderRt.transform(), 0, -12, 54, 54);
-    UiFill(handle, ink, dot).raycastTarget = false;
+    UiFill(handle, ink, PILL).raycastTarget = false;
     slider.onValueChanged.Subscribe([&fill, &handle](float v) {
         fill.fillAmount = v;
-        handle.anchoredPosition.x = v * 330.0f - 27.0f;
+        handle.anchoredPosition.x = v * 286.0f - 27.0f;
     });
     slider.SetValue(0.65f, false);
     fill.fillAmount = 0.65f;
-    handle.anchoredPosition.x = 0.65f * 330.0f - 27.0f;
+    handle.anchoredPosition.x = 0.65f * 286.0f - 27.0f;
     UiText(scene, p, "Drag, wheel or tap a widget", 50, 30, 500, 60, 32, Label::Alignment::Left, muted);
 
     // Right column: a scroll view of levels, more rows than fit.
     RectTransform& view = UiBox(scene, "Levels", p, 590, 40, 370, 424);
-    UiFill(view, Hex(0x161d38));
+    UiFill(view, cardColor, 22);
     view.gameObject().AddComponent<ScrollRect>().wheelStep = 60.0f;
     RectTransform& content = UiBox(scene, "Content", view.transform(), 0, 0, 0, 0);
     content.anchorMin = {0, 1};
@@ -255,7 +258,7 @@ void BuildUiPanel(Scene& scene) {
         row.pivot = {0.5f, 1};
         row.anchoredPosition = {0, -static_cast<float>(i) * ROW - 4.0f};
         row.sizeDelta = {-16, ROW - 8};
-        UiFill(row, i % 2 ? Hex(0x27325c) : Hex(0x1f2850), card);
+        UiFill(row, i % 2 ? Hex(0x27325c) : Hex(0x1f2850), 16);
         UiText(scene, row.transform(), LEVEL_TEXT[i], 24, 0, 322, ROW - 8, 38, Label::Alignment::Left, ink);
     }
     // Sized so part of a row peeks out at the bottom and the list reads as scrollable.
@@ -371,14 +374,14 @@ bool BuildShowcase(Scene& scene, std::string& /*error*/) {
     }
     GameObject& warning = Make(scene, "Warning", {LANE_X, 3.2f, FLOOR_Z - 0.02f});
     auto& marker = warning.AddComponent<SpriteRenderer>();
-    marker.sprite = Texture::RoundedRect(128, 64, 0.3f);
+    marker.cornerRadius = 0.27f;
     marker.color = Hex(0xff4d6d, 0.45f);
     marker.size = Vector2(1.8f, 0.9f);
 
     // Title on a banner that hangs in front of the camera, so it faces it square on.
     GameObject& banner = Make(scene, "TitleBanner", {0, 4.95f, 10.0f}, &camObject.transform());
     auto& bannerSprite = banner.AddComponent<SpriteRenderer>();
-    bannerSprite.sprite = Texture::RoundedRect(256, 96, 0.25f);
+    bannerSprite.cornerRadius = 0.35f;
     bannerSprite.color = Hex(0x0b1024, 0.72f);
     bannerSprite.size = Vector2(4.6f, 1.4f);
     bannerSprite.sortingOrder = 3;

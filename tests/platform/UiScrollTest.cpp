@@ -18,8 +18,10 @@
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScrollRect.h"
+#include "platform/ui/Slider.h"
 #include "platform/ui/UiAnimator.h"
 #include "platform/ui/UiImage.h"
+#include "platform/ui/UiWorld.h"
 #include "support/UiFixture.h"
 
 namespace {
@@ -190,6 +192,43 @@ TEST_F(UiScrollTest, ClippedRowsTakeNoPresses) {
     Tap(x, rowMid);
     EXPECT_EQ(rowClicks, 2);
     EXPECT_EQ(behindClicks, 1);
+}
+
+// A press on a button in a row stays a tap through a small wobble; once it travels past
+// the threshold the press is called off and the view scrolls the whole way from where
+// it began. A slider in a row keeps its own drag.
+TEST_F(UiScrollTest, DragFromAButtonInARowScrollsAndCallsTheClickOff) {
+    BuildScrollView();
+    auto& button = rows[1]->AddComponent<Button>();
+    int clicks = 0;
+    button.onClick.Subscribe([&] { ++clicks; });
+    GameObject& sliderObject = Box("Slider", &rows[0]->transform(), 0, 0, VIEW_W, ROW_HEIGHT - 4);
+    auto& slider = sliderObject.AddComponent<Slider>();
+    const float x = VIEW_X + 100;
+    const float buttonY = VIEW_Y + VIEW_H - 1.5f * ROW_HEIGHT, sliderY = VIEW_Y + VIEW_H - 0.5f * ROW_HEIGHT;
+    const float threshold = UiWorld::DRAG_THRESHOLD / canvas->scaleFactor();  // reference units
+
+    struct Case {
+        const char* name;
+        float y, dragUp;
+        int clicks;
+        float scrolled;
+    };
+    const Case cases[] = {
+        {"wobble within the threshold is a tap", buttonY, threshold * 0.8f, 1, 0},
+        {"past the threshold scrolls instead", buttonY, 200, 0, 200},
+        {"a slider keeps its drag", sliderY, 200, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scroll->SetScrollOffset(0);
+        clicks = 0;
+        Drag({x, c.y}, {x, c.y + c.dragUp});
+        EXPECT_EQ(clicks, c.clicks);
+        EXPECT_NEAR(scroll->scrollOffset(), c.scrolled, EPS);
+        EXPECT_FALSE(button.isPressed());
+    }
+    EXPECT_NEAR(slider.value(), 100.0f / VIEW_W, EPS) << "the slider followed the press";
 }
 
 class UiAnimatorTest : public SceneFixture {

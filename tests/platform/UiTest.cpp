@@ -500,6 +500,35 @@ TEST_F(UiRenderTest, LaterSiblingsDrawOnTopAndGroupAlphaMultiplies) {
     EXPECT_EQ(r.b, 255);
 }
 
+// Rounded corners are cut by the shader, through fills and scroll clips alike, and a
+// panel of plain and rounded images with labels on them is a single draw.
+TEST_F(UiRenderTest, RoundedCornersAreCutAndAPanelIsOneDraw) {
+    Open(108, 192);  // scale 0.1
+    // An 800 x 800 box centred on the canvas: 80 x 80 pixels from (14, 56), corners of 30.
+    GameObject& panel = Box(nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {800, 800});
+    auto& img = panel.AddComponent<UiImage>();
+    img.color = Color::White();
+    img.cornerRadius = 300.0f;
+    GameObject& strip = Box(&panel.transform(), {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 100});
+    strip.AddComponent<UiImage>().color = Color{0, 0, 1, 1};
+    strip.AddComponent<Label>().SetText("<b>OK</b>");
+    Box(&panel.transform(), {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 100}).AddComponent<Label>().SetText("Title");
+    Frame();
+    EXPECT_EQ(At(16, 58).r, 0) << "top-left corner cut";
+    EXPECT_EQ(At(91, 58).r, 0) << "top-right corner cut";
+    EXPECT_EQ(At(54, 96).r, 255) << "middle";
+    EXPECT_EQ(At(15, 96).r, 255) << "straight left edge kept";
+    EXPECT_EQ(At(54, 57).r, 255) << "straight top edge kept";
+    EXPECT_EQ(window.renderer()->lastStats().drawCalls, 1);
+
+    // Half filled: the right half goes, the left corners stay round.
+    img.fillAmount = 0.5f;
+    Frame();
+    EXPECT_EQ(At(80, 96).r, 0);
+    EXPECT_EQ(At(40, 96).r, 255);
+    EXPECT_EQ(At(16, 58).r, 0);
+}
+
 TEST_F(UiRenderTest, LabelInkStaysInItsRectInItsRunColours) {
     Open(216, 384);  // scale 0.2
     // Upper half: a 1080 x 400 band centred at canvas y 1400.

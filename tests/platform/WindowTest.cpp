@@ -13,6 +13,8 @@
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
 #include "platform/render/GameWindow.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/RectTransform.h"
 
 namespace {
 
@@ -157,6 +159,41 @@ TEST_F(WindowTest, TargetFrameRatePacesTheLoop) {
     EXPECT_GE(elapsed, 290u) << "six frames at 20 per second";
     // A busy machine may run late, never early.
     for (std::size_t i = 2; i < spy->deltas.size(); ++i) EXPECT_GE(spy->deltas[i], 0.045f);
+}
+
+// The default window (resizable, multisampling chosen for the driver): after a resize
+// the input reports the new size and the UI lays itself out for it. (The offscreen
+// driver keeps its first surface, so the pixels of a resized frame cannot be read.)
+TEST(WindowResizeTest, InputAndCanvasFollowTheNewSize) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    WindowSettings s;
+    s.width = 90;
+    s.height = 160;
+    s.offscreen = true;
+    GameWindow window;
+    std::string error;
+    ASSERT_TRUE(window.Open(s, error)) << error;
+    EXPECT_TRUE(window.samples() == 0 || window.samples() == 4) << window.samples();
+    Scene scene;
+    window.Attach(scene);
+    scene.Load();
+    GameObject& root = scene.CreateGameObject("Canvas");
+    Canvas& canvas = root.AddComponent<Canvas>();
+    GameObject& box = scene.CreateGameObject("Box", &root.transform());
+    auto& rt = box.AddComponent<RectTransform>();
+    rt.anchorMin = rt.anchorMax = rt.pivot = {0.5f, 0.0f};
+    rt.sizeDelta = {540, 480};
+
+    SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), 180, 320);
+    ASSERT_TRUE(window.PumpEvents(scene));
+    EXPECT_EQ(scene.input.screenWidth(), 180);
+    EXPECT_EQ(scene.input.screenHeight(), 320);
+    scene.Step(1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(canvas.scaleFactor(), 1.0f / 6.0f);
+    const UiRect r = rt.screenRect();
+    EXPECT_NEAR(r.width, 90.0f, 0.01f);
+    EXPECT_NEAR(r.x, 45.0f, 0.01f);
+    EXPECT_NEAR(r.y + r.height, 320.0f, 0.01f);
 }
 
 struct OptionCase {

@@ -47,40 +47,54 @@ bool GameWindow::Open(const WindowSettings& settings, std::string& error) {
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (settings.resizable) flags |= SDL_WINDOW_RESIZABLE;
-    if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    for (int samples : {settings.samples, 0}) {
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
-        _window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings.width,
-                                   settings.height, flags);
-        if (_window) _context = SDL_GL_CreateContext(_window);
-        if (_context) break;
-        error = std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError();
-        if (_window) SDL_DestroyWindow(_window);
-        _window = nullptr;
-        if (samples == 0) break;
+    int samples = settings.samples;
+    if (samples == WindowSettings::AUTO_SAMPLES) {
+        // Ask the driver what it is on a plain surface first; most machines without a
+        // GPU keep it, the rest make it again with multisampling.
+        if (!CreateSurface(settings, 0, error)) return false;
+        const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        const bool software = name && (std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe") ||
+                                       std::strstr(name, "swrast") || std::strstr(name, "SWR"));
+        samples = software ? 0 : 4;
+        if (samples > 0) Close();
     }
-    if (!_context) {
-        Close();
-        return false;
+    if (!_context && !CreateSurface(settings, samples, error)) {
+        if (samples == 0 || !CreateSurface(settings, 0, error)) return false;
+        samples = 0;
     }
-    SDL_GL_MakeCurrent(_window, _context);
-    SDL_GL_SetSwapInterval(settings.vsync && !settings.offscreen ? 1 : 0);
-    if (settings.samples > 0) glEnable(GL_MULTISAMPLE);
     _renderer = std::make_unique<GlRenderer>();
     if (!_renderer->ok()) {
         error = _renderer->error();
         Close();
         return false;
     }
-    Log::Info("Window: %dx%d, %s on %s", drawableWidth(), drawableHeight(),
-              reinterpret_cast<const char*>(glGetString(GL_VERSION)), reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    Log::Info("Window: %dx%d, %s on %s, %dx multisampling", drawableWidth(), drawableHeight(),
+              reinterpret_cast<const char*>(glGetString(GL_VERSION)), reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+              samples);
     error.clear();
+    _samples = samples;
     _paused = false;
     _quit = false;
     _quitSent = false;
+    return true;
+}
+
+bool GameWindow::CreateSurface(const WindowSettings& settings, int samples, std::string& error) {
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (settings.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+    _window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings.width,
+                               settings.height, flags);
+    if (_window) _context = SDL_GL_CreateContext(_window);
+    if (!_context) {
+        error = std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError();
+        Close();
+        return false;
+    }
+    SDL_GL_MakeCurrent(_window, _context);
+    if (samples > 0) glEnable(GL_MULTISAMPLE);
     return true;
 }
 

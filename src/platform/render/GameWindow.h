@@ -19,7 +19,10 @@ struct WindowSettings {
     bool resizable = true;
     bool offscreen = false;  // SDL's offscreen video driver: for screenshots and tests
     bool vsync = true;
-    int samples = 4;         // multisampling; 0 for exact pixels
+    // Multisampling: 0 for exact pixels; AUTO_SAMPLES is 4x on a GPU and none on a
+    // software rasteriser, where 4x nearly doubles the cost of a frame.
+    static constexpr int AUTO_SAMPLES = -1;
+    int samples = AUTO_SAMPLES;
     std::string title = "Pelmora";
 };
 
@@ -59,14 +62,19 @@ public:
     int drawableWidth() const;
     int drawableHeight() const;
     bool paused() const { return _paused; }
+    int samples() const { return _samples; }  // the multisampling the window got
 
 private:
+    // The window and a current context with the given multisampling; false (nothing
+    // left open) when either cannot be made.
+    bool CreateSurface(const WindowSettings& settings, int samples, std::string& error);
     void SetPaused(Scene& scene, bool paused);
     void PointerToPixels(float& x, float& y) const;
 
     SDL_Window* _window = nullptr;
     void* _context = nullptr;
     std::unique_ptr<GlRenderer> _renderer;
+    int _samples = 0;
     bool _paused = false;
     bool _quit = false;
     bool _quitSent = false;

@@ -87,28 +87,47 @@ void main() {
     oColor = c;
 })";
 
+// Every quad (sprites, text, particles, lines, the UI) goes through one program, so a
+// run of them is one draw whatever they are: the mode says what a quad samples (its
+// texture on unit 0, the glyph atlas on unit 1, or nothing), and a rounded-rectangle
+// distance in the quad's own frame cuts its corners with a one-pixel soft edge.
 const char* QUAD_VS = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aLocal;
+layout(location = 4) in vec4 aShape;
 uniform mat4 uVp;
 out vec2 vUv;
 out vec4 vColor;
+out vec2 vLocal;
+flat out vec4 vShape;
 void main() {
     gl_Position = uVp * vec4(aPos, 1.0);
     vUv = aUv;
     vColor = aColor;
+    vLocal = aLocal;
+    vShape = aShape;
 })";
 
 const char* QUAD_FS = R"(#version 330 core
 in vec2 vUv;
 in vec4 vColor;
+in vec2 vLocal;
+flat in vec4 vShape;  // half width, half height, corner radius, mode
 uniform sampler2D uTex;
-uniform int uAlphaOnly;
+uniform sampler2D uGlyphs;
 out vec4 oColor;
 void main() {
-    vec4 t = texture(uTex, vUv);
-    oColor = uAlphaOnly == 1 ? vec4(vColor.rgb, vColor.a * t.r) : vColor * t;
+    vec4 c = vColor;
+    if (vShape.w < 0.5) c *= texture(uTex, vUv);
+    else if (vShape.w < 1.5) c.a *= texture(uGlyphs, vUv).r;
+    if (vShape.z > 0.0) {
+        vec2 q = abs(vLocal) - vShape.xy + vShape.z;
+        float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vShape.z;
+        c.a *= clamp(0.5 - d / max(fwidth(d), 1e-4), 0.0, 1.0);
+    }
+    oColor = c;
 })";
 
 struct MeshInstance {
@@ -119,10 +138,21 @@ struct MeshInstance {
 };
 constexpr int MAX_INSTANCES = 4096;
 
+enum class QuadMode { Textured = 0, Glyph = 1, Solid = 2 };
+
+// The rounded rectangle a quad is cut to: the quad's top-left and bottom-right corners
+// in the shape's centred frame, the shape's half size and its corner radius (0: none).
+struct QuadShape {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    float halfWidth = 0, halfHeight = 0, radius = 0;
+};
+
 struct QuadVertex {
     float x, y, z;
     float u, v;
     std::uint8_t r, g, b, a;
+    float lx, ly;                       // position in the shape's frame
+    float halfWidth, halfHeight, radius, mode;
 };
 
 std::uint8_t Byte(float v) { return static_cast<std::uint8_t>(std::lround(math::Clamp01(v) * 255.0f)); }
@@ -189,9 +219,22 @@ struct Pass {
     PrimitiveType type;
     int first;  // instance or quad
     int count;
-    GLuint texture;
-    bool alphaOnly;
+    GLuint texture;  // quads: 0 when none of them samples unit 0
 };
+
+// Appends quads [first, first + count) to the passes, merging them into the last run
+// when it ends where they start and their textures agree (0 agrees with any).
+void AddQuads(std::vector<Pass>& passes, int first, int count, GLuint texture) {
+    if (count <= 0) return;
+    Pass* last = passes.empty() ? nullptr : &passes.back();
+    if (last && !last->mesh && last->first + last->count == first &&
+        (last->texture == texture || !texture || !last->texture)) {
+        last->count += count;
+        if (!last->texture) last->texture = texture;
+        return;
+    }
+    passes.push_back({false, PrimitiveType::Quad, first, count, texture});
+}
 
 }  // namespace
 
@@ -211,7 +254,7 @@ struct GlRenderer::Impl {
         int count;
     };
     std::vector<Batch> batches;
-    GLint quadVp = -1, quadTex = -1, quadAlphaOnly = -1;
+    GLint quadVp = -1, quadTex = -1, quadGlyphs = -1;
 
     struct GpuMesh {
         GLuint vao = 0, vbo = 0, ibo = 0;
@@ -270,16 +313,26 @@ struct GlRenderer::Impl {
 
     void DrawUi(Scene& scene, Stats& stats);
 
+    // The quad program's samplers: unit 0 for each pass's texture, unit 1 the glyphs.
+    void BindQuadTextures() {
+        glUniform1i(quadTex, 0);
+        glUniform1i(quadGlyphs, 1);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, fontTexture ? fontTexture : whiteTexture);
+        glActiveTexture(GL_TEXTURE0);
+    }
+
     bool QuadRoom(int n) const { return static_cast<int>(quads.size()) / 4 + n <= MAX_QUADS; }
 
     void PushQuad(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d, float u0, float v0, float u1,
-                  float v1, const Color& col) {
+                  float v1, const Color& col, QuadMode mode, const QuadShape& s = {}) {
         // a top-left, b top-right, c bottom-right, d bottom-left as seen on screen.
         const std::uint8_t r = Byte(col.r), g = Byte(col.g), bl = Byte(col.b), al = Byte(col.a);
-        quads.push_back({a.x, a.y, a.z, u0, v0, r, g, bl, al});
-        quads.push_back({b.x, b.y, b.z, u1, v0, r, g, bl, al});
-        quads.push_back({c.x, c.y, c.z, u1, v1, r, g, bl, al});
-        quads.push_back({d.x, d.y, d.z, u0, v1, r, g, bl, al});
+        const float md = static_cast<float>(mode);
+        quads.push_back({a.x, a.y, a.z, u0, v0, r, g, bl, al, s.x0, s.y0, s.halfWidth, s.halfHeight, s.radius, md});
+        quads.push_back({b.x, b.y, b.z, u1, v0, r, g, bl, al, s.x1, s.y0, s.halfWidth, s.halfHeight, s.radius, md});
+        quads.push_back({c.x, c.y, c.z, u1, v1, r, g, bl, al, s.x1, s.y1, s.halfWidth, s.halfHeight, s.radius, md});
+        quads.push_back({d.x, d.y, d.z, u0, v1, r, g, bl, al, s.x0, s.y1, s.halfWidth, s.halfHeight, s.radius, md});
     }
 };
 
@@ -305,7 +358,7 @@ GlRenderer::GlRenderer() : _impl(std::make_unique<Impl>()) {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(MAX_INSTANCES * sizeof(MeshInstance)), nullptr, GL_STREAM_DRAW);
     m.quadVp = glGetUniformLocation(m.quadProgram, "uVp");
     m.quadTex = glGetUniformLocation(m.quadProgram, "uTex");
-    m.quadAlphaOnly = glGetUniformLocation(m.quadProgram, "uAlphaOnly");
+    m.quadGlyphs = glGetUniformLocation(m.quadProgram, "uGlyphs");
 
     for (int i = 0; i < PRIMITIVE_TYPE_COUNT; ++i) {
         const Mesh mesh = Mesh::Build(static_cast<PrimitiveType>(i));
@@ -341,6 +394,11 @@ GlRenderer::GlRenderer() : _impl(std::make_unique<Impl>()) {
         glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(QuadVertex), reinterpret_cast<void*>(offsetof(QuadVertex, u)));
         glEnableVertexAttribArray(2);
         glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(QuadVertex), reinterpret_cast<void*>(offsetof(QuadVertex, r)));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(QuadVertex), reinterpret_cast<void*>(offsetof(QuadVertex, lx)));
+        glEnableVertexAttribArray(4);
+        glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
+                              reinterpret_cast<void*>(offsetof(QuadVertex, halfWidth)));
     };
     glGenVertexArrays(1, &m.quadVao);
     glBindVertexArray(m.quadVao);
@@ -491,18 +549,19 @@ void GlRenderer::Render(Scene& scene) {
     // Quads of one item, in world space; returns the texture they sample.
     const float invW = m.font.loaded() ? 1.0f / static_cast<float>(m.font.atlasWidth()) : 0.0f;
     const float invH = m.font.loaded() ? 1.0f / static_cast<float>(m.font.atlasHeight()) : 0.0f;
-    auto emitQuads = [&](const DrawItem& item, bool& alphaOnly) -> GLuint {
+    auto emitQuads = [&](const DrawItem& item) -> GLuint {
         const Matrix4& model = item.model;
         auto at = [&](float x, float y) { return Vector3(model * Vector4(x, y, 0.0f, 1.0f)); };
-        alphaOnly = false;
         if (item.kind == ItemKind::Sprite) {
             const auto* sp = static_cast<const SpriteRenderer*>(item.source);
             if (!m.QuadRoom(1)) return 0;
             const float hx = sp->size.x * 0.5f, hy = sp->size.y * 0.5f;
             // Screen-left is the object's +x in the world's view.
-            m.PushQuad(at(hx, hy), at(-hx, hy), at(-hx, -hy), at(hx, -hy), 0, 0, 1, 1, sp->color);
+            QuadShape shape{hx, hy, -hx, -hy, hx, hy, std::clamp(sp->cornerRadius, 0.0f, std::min(hx, hy))};
+            m.PushQuad(at(hx, hy), at(-hx, hy), at(-hx, -hy), at(hx, -hy), 0, 0, 1, 1, sp->color,
+                       sp->sprite ? QuadMode::Textured : QuadMode::Solid, shape);
             ++_stats.sprites;
-            return sp->sprite ? m.Upload(*sp->sprite) : m.whiteTexture;
+            return sp->sprite ? m.Upload(*sp->sprite) : 0;
         }
         if (item.kind == ItemKind::Text) {
             const auto* t = static_cast<const TextMesh*>(item.source);
@@ -525,14 +584,13 @@ void GlRenderer::Render(Scene& scene) {
                     const float y1 = (top - static_cast<float>(g.offsetY + g.h)) * scale;
                     m.PushQuad(at(x0, y0), at(x1, y0), at(x1, y1), at(x0, y1), static_cast<float>(g.x) * invW,
                                static_cast<float>(g.y) * invH, static_cast<float>(g.x + g.w) * invW,
-                               static_cast<float>(g.y + g.h) * invH, t->color);
+                               static_cast<float>(g.y + g.h) * invH, t->color, QuadMode::Glyph);
                     ++_stats.glyphs;
                 }
                 pen += static_cast<float>(g.advance);
             }
             ++_stats.texts;
-            alphaOnly = true;
-            return m.fontTexture;
+            return 0;
         }
         const auto* ps = static_cast<const ParticleSystem*>(item.source);
         const ParticleSystem::Particle* p = ps->particles();
@@ -540,7 +598,7 @@ void GlRenderer::Render(Scene& scene) {
         for (int i = 0; i < n && m.QuadRoom(1); ++i) {
             const float h = ps->SizeOf(p[i]) * 0.5f;
             const Vector3 r = camRight * h, u = camUp * h, c = p[i].position;
-            m.PushQuad(c - r + u, c + r + u, c + r - u, c - r - u, 0, 0, 1, 1, ps->ColorOf(p[i]));
+            m.PushQuad(c - r + u, c + r + u, c + r - u, c - r - u, 0, 0, 1, 1, ps->ColorOf(p[i]), QuadMode::Textured);
             ++_stats.particles;
         }
         return ps->texture ? m.Upload(*ps->texture) : m.discTexture;
@@ -604,21 +662,13 @@ void GlRenderer::Render(Scene& scene) {
     for (const DrawItem& item : m.transparent) {
         if (item.kind == ItemKind::Mesh) {
             if (static_cast<int>(m.instances.size()) < MAX_INSTANCES) {
-                m.passes.push_back({true, item.mesh->mesh, writeInstance(item), 1, item.texture, false});
+                m.passes.push_back({true, item.mesh->mesh, writeInstance(item), 1, item.texture});
             }
             continue;
         }
         const int first = static_cast<int>(m.quads.size()) / 4;
-        bool alphaOnly = false;
-        const GLuint texture = emitQuads(item, alphaOnly);
-        const int count = static_cast<int>(m.quads.size()) / 4 - first;
-        if (count <= 0) continue;
-        Pass* last = m.passes.empty() ? nullptr : &m.passes.back();
-        if (last && !last->mesh && last->texture == texture && last->alphaOnly == alphaOnly && last->first + last->count == first) {
-            last->count += count;
-        } else {
-            m.passes.push_back({false, PrimitiveType::Quad, first, count, texture, alphaOnly});
-        }
+        const GLuint texture = emitQuads(item);
+        AddQuads(m.passes, first, static_cast<int>(m.quads.size()) / 4 - first, texture);
     }
     if (!m.instances.empty()) {
         glBindBuffer(GL_ARRAY_BUFFER, m.instanceVbo);
@@ -657,8 +707,9 @@ void GlRenderer::Render(Scene& scene) {
     for (int i = 0; i < dl.count(); ++i) {
         const DebugLines::Line& l = dl[i];
         const std::uint8_t r = Byte(l.color.r), g = Byte(l.color.g), b = Byte(l.color.b), a = Byte(l.color.a);
-        m.lines.push_back({l.start.x, l.start.y, l.start.z, 0, 0, r, g, b, a});
-        m.lines.push_back({l.end.x, l.end.y, l.end.z, 0, 0, r, g, b, a});
+        const float solid = static_cast<float>(QuadMode::Solid);
+        m.lines.push_back({l.start.x, l.start.y, l.start.z, 0, 0, r, g, b, a, 0, 0, 0, 0, 0, solid});
+        m.lines.push_back({l.end.x, l.end.y, l.end.z, 0, 0, r, g, b, a, 0, 0, 0, 0, 0, solid});
     }
     if (!m.quads.empty()) {
         glBindBuffer(GL_ARRAY_BUFFER, m.quadVbo);
@@ -666,15 +717,13 @@ void GlRenderer::Render(Scene& scene) {
     }
     glUseProgram(m.quadProgram);
     glUniformMatrix4fv(m.quadVp, 1, GL_FALSE, &vp[0][0]);
-    glUniform1i(m.quadTex, 0);
+    m.BindQuadTextures();
     glDisable(GL_CULL_FACE);
     if (!m.lines.empty()) {
         glBindBuffer(GL_ARRAY_BUFFER, m.lineVbo);
         glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m.lines.size() * sizeof(QuadVertex)), m.lines.data());
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glUniform1i(m.quadAlphaOnly, 0);
-        glBindTexture(GL_TEXTURE_2D, m.whiteTexture);
         glBindVertexArray(m.lineVao);
         glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(m.lines.size()));
         ++_stats.drawCalls;
@@ -700,8 +749,7 @@ void GlRenderer::Render(Scene& scene) {
             glDisable(GL_CULL_FACE);
             quadProgramBound = true;
         }
-        glUniform1i(m.quadAlphaOnly, pass.alphaOnly ? 1 : 0);
-        glBindTexture(GL_TEXTURE_2D, pass.texture);
+        if (pass.texture) glBindTexture(GL_TEXTURE_2D, pass.texture);
         glBindVertexArray(m.quadVao);
         glDrawElements(GL_TRIANGLES, pass.count * 6, GL_UNSIGNED_INT,
                        reinterpret_cast<void*>(static_cast<std::uintptr_t>(pass.first) * 6u * sizeof(std::uint32_t)));
@@ -730,32 +778,32 @@ void GlRenderer::Impl::DrawUi(Scene& scene, Stats& stats) {
     const float scale = Canvas::ScaleFor(width, height);
     const int uiFirst = static_cast<int>(quads.size()) / 4;
     passes.clear();
-    auto addPass = [&](int first, GLuint texture, bool alphaOnly) {
-        const int count = static_cast<int>(quads.size()) / 4 - first;
-        if (count <= 0) return;
-        Pass* last = passes.empty() ? nullptr : &passes.back();
-        if (last && last->texture == texture && last->alphaOnly == alphaOnly && last->first + last->count == first) {
-            last->count += count;
-        } else {
-            passes.push_back({false, PrimitiveType::Quad, first, count, texture, alphaOnly});
-        }
+    auto addPass = [&](int first, GLuint texture) {
+        AddQuads(passes, first, static_cast<int>(quads.size()) / 4 - first, texture);
     };
-    // Clipping is done on the quads themselves (cut with their texture coordinates), so
-    // scroll views need no scissor state and do not split the batches.
+    // Clipping is done on the quads themselves (cut with their texture and shape
+    // coordinates), so scroll views need no scissor state and do not split the batches.
     const UiRect* clip = nullptr;
-    auto quad = [&](float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, const Color& c) {
+    auto quad = [&](float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, const Color& c,
+                    QuadMode mode, QuadShape shape) {
+        if (x1 <= x0 || y1 <= y0) return;
         if (clip) {
             const float cx0 = std::max(x0, clip->x), cx1 = std::min(x1, clip->x + clip->width);
             const float cy0 = std::max(y0, clip->y), cy1 = std::min(y1, clip->y + clip->height);
-            if (cx1 <= cx0 || cy1 <= cy0 || x1 <= x0 || y1 <= y0) return;
-            const float du = (u1 - u0) / (x1 - x0), dv = (v1 - v0) / (y1 - y0);
-            u1 = u0 + (cx1 - x0) * du;
-            u0 = u0 + (cx0 - x0) * du;
-            v1 = v0 + (cy1 - y0) * dv;
-            v0 = v0 + (cy0 - y0) * dv;
+            if (cx1 <= cx0 || cy1 <= cy0) return;
+            auto cut = [](float& a0, float& a1, float from, float to, float c0, float c1) {
+                const float d = (a1 - a0) / (to - from);
+                a1 = a0 + (c1 - from) * d;
+                a0 = a0 + (c0 - from) * d;
+            };
+            cut(u0, u1, x0, x1, cx0, cx1);
+            cut(v0, v1, y0, y1, cy0, cy1);
+            cut(shape.x0, shape.x1, x0, x1, cx0, cx1);
+            cut(shape.y0, shape.y1, y0, y1, cy0, cy1);
             x0 = cx0, x1 = cx1, y0 = cy0, y1 = cy1;
         }
-        PushQuad(Vector3(x0, y0, 0), Vector3(x1, y0, 0), Vector3(x1, y1, 0), Vector3(x0, y1, 0), u0, v0, u1, v1, c);
+        PushQuad(Vector3(x0, y0, 0), Vector3(x1, y0, 0), Vector3(x1, y1, 0), Vector3(x0, y1, 0), u0, v0, u1, v1, c, mode,
+                 shape);
     };
     const float invW = font.loaded() ? 1.0f / static_cast<float>(font.atlasWidth()) : 0.0f;
     const float invH = font.loaded() ? 1.0f / static_cast<float>(font.atlasHeight()) : 0.0f;
@@ -772,8 +820,18 @@ void GlRenderer::Impl::DrawUi(Scene& scene, Stats& stats) {
             if (w > 0.0f && c.a > 0.0f) {
                 const int first = static_cast<int>(quads.size()) / 4;
                 const float u1 = r.width > 0.0f ? w / r.width : 0.0f;
-                quad(x, r.y, x + w, r.y + r.height, 0.0f, 0.0f, u1, 1.0f, c);
-                addPass(first, img->sprite ? Upload(*img->sprite) : whiteTexture, false);
+                // The corners belong to the whole rect; a fill shows the left part of it.
+                QuadShape shape;
+                shape.halfWidth = r.width * 0.5f;
+                shape.halfHeight = r.height * 0.5f;
+                shape.radius = std::clamp(img->cornerRadius * scale, 0.0f, std::min(shape.halfWidth, shape.halfHeight));
+                shape.x0 = x - (r.x + shape.halfWidth);
+                shape.x1 = shape.x0 + w;
+                shape.y0 = -shape.halfHeight;
+                shape.y1 = shape.halfHeight;
+                quad(x, r.y, x + w, r.y + r.height, 0.0f, 0.0f, u1, 1.0f, c,
+                     img->sprite ? QuadMode::Textured : QuadMode::Solid, shape);
+                addPass(first, img->sprite ? Upload(*img->sprite) : 0);
                 ++stats.uiImages;
             }
         }
@@ -802,14 +860,14 @@ void GlRenderer::Impl::DrawUi(Scene& scene, Stats& stats) {
                     const float y0 = cellTop + static_cast<float>(g.offsetY) * px, y1 = y0 + static_cast<float>(g.h) * px;
                     const float u0 = static_cast<float>(g.x) * invW, v0 = static_cast<float>(g.y) * invH;
                     const float u1 = static_cast<float>(g.x + g.w) * invW, v1 = static_cast<float>(g.y + g.h) * invH;
-                    quad(x0, y0, x1, y1, u0, v0, u1, v1, c);
+                    quad(x0, y0, x1, y1, u0, v0, u1, v1, c, QuadMode::Glyph, {});
                     // The atlas is already bold; <b> thickens it by a second, shifted copy.
-                    if (run.bold) quad(x0 + boldShift, y0, x1 + boldShift, y1, u0, v0, u1, v1, c);
+                    if (run.bold) quad(x0 + boldShift, y0, x1 + boldShift, y1, u0, v0, u1, v1, c, QuadMode::Glyph, {});
                 }
                 pen += static_cast<float>(g.advance) * px;
             }
         }
-        addPass(first, fontTexture, true);
+        addPass(first, 0);
         ++stats.uiLabels;
     }
     const int uiCount = static_cast<int>(quads.size()) / 4 - uiFirst;
@@ -825,14 +883,12 @@ void GlRenderer::Impl::DrawUi(Scene& scene, Stats& stats) {
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glActiveTexture(GL_TEXTURE0);
     glUseProgram(quadProgram);
     glUniformMatrix4fv(quadVp, 1, GL_FALSE, &ortho[0][0]);
-    glUniform1i(quadTex, 0);
+    BindQuadTextures();
     glBindVertexArray(quadVao);
     for (const Pass& pass : passes) {
-        glUniform1i(quadAlphaOnly, pass.alphaOnly ? 1 : 0);
-        glBindTexture(GL_TEXTURE_2D, pass.texture);
+        if (pass.texture) glBindTexture(GL_TEXTURE_2D, pass.texture);
         glDrawElements(GL_TRIANGLES, pass.count * 6, GL_UNSIGNED_INT,
                        reinterpret_cast<void*>(static_cast<std::uintptr_t>(pass.first) * 6u * sizeof(std::uint32_t)));
         ++stats.drawCalls;

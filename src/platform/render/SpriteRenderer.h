@@ -14,6 +14,7 @@ public:
     std::shared_ptr<Texture> sprite;  // null: a plain square
     Color color = Color::White();     // tint and alpha
     Vector2 size{1.0f, 1.0f};         // world units before the object's scale
+    float cornerRadius = 0.0f;        // rounded corners, world units before the scale
     // Transparent things draw in ascending order, back to front within one order
     // (a shadow under its text, say); meshes count as 0.
     int sortingOrder = 0;

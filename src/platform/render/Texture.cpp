@@ -75,20 +75,3 @@ std::shared_ptr<Texture> Texture::Checker(int size, int cells, const Color& a, c
     t->MarkDirty();
     return t;
 }
-
-std::shared_ptr<Texture> Texture::RoundedRect(int width, int height, float cornerFraction) {
-    auto t = std::make_shared<Texture>(width, height);
-    const float w = static_cast<float>(t->width()), h = static_cast<float>(t->height());
-    const float radius = std::max(1.0f, math::Clamp01(cornerFraction) * std::min(w, h));
-    for (int y = 0; y < t->height(); ++y) {
-        for (int x = 0; x < t->width(); ++x) {
-            const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
-            const float qx = std::max(std::abs(px - w * 0.5f) - (w * 0.5f - radius), 0.0f);
-            const float qy = std::max(std::abs(py - h * 0.5f) - (h * 0.5f - radius), 0.0f);
-            const float d = std::sqrt(qx * qx + qy * qy) - radius;  // signed distance to the edge
-            t->SetPixel(x, y, Color{1, 1, 1, math::Clamp01(0.5f - d)});
-        }
-    }
-    t->MarkDirty();
-    return t;
-}

@@ -34,8 +34,6 @@ public:
     // A white disc with a soft rim, alpha falling from 1 at the centre to 0 at the edge.
     static std::shared_ptr<Texture> SoftCircle(int size);
     static std::shared_ptr<Texture> Checker(int size, int cells, const Color& a, const Color& b);
-    // A white rounded rectangle on transparent, corner radius as a fraction of the side.
-    static std::shared_ptr<Texture> RoundedRect(int width, int height, float cornerFraction);
 
     // Back-end bookkeeping: the GPU object of this texture and the renderer generation
     // that made it (a handle from an older GL context is stale and re-uploaded).

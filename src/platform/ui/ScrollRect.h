@@ -28,6 +28,7 @@ public:
 
     void OnPointerDown(Vector2 screenPoint) override;
     void OnDrag(Vector2 screenPoint) override;
+    bool usesDrag() const override { return true; }
     void Update() override;
 
 private:

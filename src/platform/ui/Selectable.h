@@ -16,6 +16,10 @@ public:
     // Screen pixels, origin top-left.
     virtual void OnPointerDown(Vector2 /*screenPoint*/) {}
     virtual void OnDrag(Vector2 /*screenPoint*/) {}
-    // inside: the release is over this control (a click).
+    // inside: the release is over this control (a click). Also how a press is called
+    // off (inside false) when a scroll view above takes the gesture over.
     virtual void OnPointerUp(Vector2 /*screenPoint*/, bool /*inside*/) {}
+    // Controls that use the drag themselves (sliders, scroll views) keep it; from any
+    // other, a drag past UiWorld::DRAG_THRESHOLD passes to the scroll view above.
+    virtual bool usesDrag() const { return false; }
 };

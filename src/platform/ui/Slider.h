@@ -15,6 +15,7 @@ public:
 
     void OnPointerDown(Vector2 screenPoint) override;
     void OnDrag(Vector2 screenPoint) override;
+    bool usesDrag() const override { return true; }
 
 private:
     void SetFromScreen(Vector2 screenPoint);

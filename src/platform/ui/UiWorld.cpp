@@ -127,15 +127,32 @@ Selectable* UiWorld::ControlAt(Vector2 screenPoint) {
     return nullptr;
 }
 
+ScrollRect* UiWorld::ScrollViewAbove(const Selectable& control) {
+    for (Transform* t = control.transform().parent(); t; t = t->parent()) {
+        if (t->gameObject().GetComponent<Canvas>()) break;
+        if (auto* view = t->gameObject().GetComponent<ScrollRect>(); view && view->IsInteractable()) return view;
+    }
+    return nullptr;
+}
+
 void UiWorld::ProcessPointer(const Input& input) {
     const Vector2 p = input.pointerPosition();
     if (input.GetPointerDown()) {
         BuildNodes();
         _pressed = ControlAt(p);
+        _pressPoint = p;
         if (Selectable* s = _pressed.Get()) s->OnPointerDown(p);
     }
     Selectable* s = _pressed.Get();
     if (!s) return;
+    if (!s->usesDrag() && glm::length(p - _pressPoint) > DRAG_THRESHOLD) {
+        if (ScrollRect* view = ScrollViewAbove(*s)) {
+            s->OnPointerUp(p, false);
+            _pressed = view;
+            s = view;
+            s->OnPointerDown(_pressPoint);
+        }
+    }
     if (input.GetPointer() && !input.GetPointerUp()) s->OnDrag(p);
     if (input.GetPointerUp()) {
         BuildNodes();

@@ -13,6 +13,7 @@ class Canvas;
 class GameObject;
 class Input;
 class RectTransform;
+class ScrollRect;
 class Selectable;
 
 class UiWorld {
@@ -55,8 +56,13 @@ public:
     // have swallowed the press, see Raycast).
     Selectable* ControlAt(Vector2 screenPoint);
 
-    // Routes this frame's pointer press, drag and release to controls. Driven by the
-    // first canvas's Update; tests may call it directly.
+    // Screen pixels a press may wander before it counts as a drag.
+    static constexpr float DRAG_THRESHOLD = 10.0f;
+
+    // Routes this frame's pointer press, drag and release to controls. A press on a
+    // button in a scroll view that becomes a drag is called off and the scroll view
+    // scrolls from where the press began. Driven by the first canvas's Update; tests
+    // may call it directly.
     void ProcessPointer(const Input& input);
     Selectable* pressed() const { return _pressed.Get(); }
 
@@ -69,9 +75,12 @@ private:
         UiRect clip;
     };
     void Walk(GameObject& object, Canvas& canvas, Inherited from);
+    // The nearest interactable scroll view among the control's ancestors in its canvas.
+    static ScrollRect* ScrollViewAbove(const Selectable& control);
 
     std::vector<Canvas*> _canvases;
     std::vector<Node> _nodes;
     Ref<Selectable> _pressed;
+    Vector2 _pressPoint{};
     Input* _hooked = nullptr;
 };
