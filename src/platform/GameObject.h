@@ -23,6 +23,8 @@ public:
 
     std::string name;
     std::string tag = "Untagged";
+    // Kept when another scene loads (set by DontDestroyable). The game has one scene.
+    bool dontDestroyOnLoad = false;
 
     Scene& scene() const { return _scene; }
     Transform& transform() { return _transform; }

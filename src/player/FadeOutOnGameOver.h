@@ -1,0 +1,24 @@
+// On an obstacle: when a death is announced, its colliders go off, its meshes fade out
+// (the materials are shared, so obstacles sharing one fade together) and it deactivates;
+// Reset() readies it for reuse.
+#pragma once
+
+#include "platform/Component.h"
+#include "platform/Event.h"
+
+class GameState;
+
+class FadeOutOnGameOver : public Component {
+public:
+    float fadeDuration = 0.5f;  // scene, seconds
+
+    void Start() override;
+    void OnDestroy() override;
+    void Reset();
+
+private:
+    void FadeOut();
+
+    GameState* _gameState = nullptr;
+    EventHandle _requestHandle;
+};

@@ -1,0 +1,3 @@
+#include "player/FollowComponent.h"
+
+void FollowComponent::Update() {}

@@ -1,0 +1,4 @@
+#include "player/PlayerRotateComponent.h"
+
+void PlayerRotateComponent::Start() {}
+void PlayerRotateComponent::Update() {}

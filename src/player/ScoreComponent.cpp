@@ -1,0 +1,3 @@
+#include "player/ScoreComponent.h"
+
+void ScoreComponent::SetScore(int score) { _score = score; }

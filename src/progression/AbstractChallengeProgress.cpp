@@ -1,0 +1,4 @@
+#include "progression/AbstractChallengeProgress.h"
+
+Event<const ChallengeItem&> AbstractChallengeProgress::OnSelectSkin;
+Event<const ChallengeItem&> AbstractChallengeProgress::OnItemUnlocked;
