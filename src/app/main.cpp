@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/CommandLine.h"
-#include "app/Demo.h"
+#include "app/GameRun.h"
 #include "app/HeadlessRunner.h"
 #include "app/Screenshot.h"
 #include "app/Showcase.h"
@@ -14,6 +14,7 @@
 #include "platform/DataFolder.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
+#include "scene/GameScene.h"
 
 int main(int argc, char** argv) {
     CommandLine cl;
@@ -41,14 +42,13 @@ int main(int argc, char** argv) {
         options.inputFile = cl.inputFile;
         options.reportFile = cl.reportFile;
         options.dataDir = cl.dataDir;
-        DemoGame demo;
-        return RunHeadless(options, demo);
+        GameRun game;
+        return RunHeadless(options, game);
     }
 
-    // The game scene does not draw anything yet; until it does, the window and the
-    // screenshots show the showcase.
-    if (!cl.showcase) Log::Info("pelmora: the game scene has no visuals yet; showing the showcase");
-    const SceneBuilder build = BuildShowcase;
+    const SceneBuilder build = cl.showcase ? SceneBuilder(BuildShowcase) : SceneBuilder([](Scene& scene, std::string& e) {
+        return BuildGameScene(scene, e);
+    });
 
     if (!cl.screenshotFile.empty()) {
         ScreenshotOptions options;

@@ -12,6 +12,7 @@
 #include "platform/Scene.h"
 #include "progression/ChallengeItem.h"
 
+class FollowComponent;
 class FollowableComponent;
 class Material;
 class MeshRenderer;
@@ -34,6 +35,8 @@ public:
     const std::vector<GameObject*>& chain() const { return _chain; }
 
 private:
+    void ActivateSegment(int j);
+
     GameObject* _playerHead = nullptr;
     FollowableComponent* _followableComponent = nullptr;
     std::vector<GameObject*> _chain;
@@ -41,6 +44,8 @@ private:
     std::shared_ptr<Material> _bodyMaterial;
     int _chainBodyCount = 0;
     ChallengeItem _challengeItem;
+    std::vector<FollowComponent*> _chainFollowComponents;  // per segment, found once
+    Ref<PlayerLiveCalculator> _liveCalculator;
     EventHandle _liveHandle;
     EventHandle _skinHandle;
 };

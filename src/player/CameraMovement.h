@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/Component.h"
+#include "platform/Tween.h"
 
 class CameraSpeed;
 
@@ -18,5 +19,8 @@ public:
     void RotateCameraRight();       // to (0, 0, -rotationAngle)
 
 private:
+    void RotateCamera(float angle);
+
     CameraSpeed* _cameraSpeed = nullptr;
+    Tween _rotateTween;
 };

@@ -1,3 +1,8 @@
 #include "player/FollowComponent.h"
 
-void FollowComponent::Update() {}
+#include "platform/Transform.h"
+#include "player/FollowableComponent.h"
+
+void FollowComponent::Update() {
+    if (const FollowableComponent* head = following.Get()) transform().SetPosition(head->GetPointAtDistanceFromHead(index));
+}

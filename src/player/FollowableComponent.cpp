@@ -1,6 +1,131 @@
 #include "player/FollowableComponent.h"
 
-void FollowableComponent::Awake() {}
-void FollowableComponent::Update() {}
-Vector3 FollowableComponent::GetPointAtDistanceFromHead(int) const { return {}; }
-void FollowableComponent::ResetTrail() {}
+#include <cmath>
+
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "player/BodyChain.h"
+
+namespace {
+
+// Far beyond any real chain; keeps nonsense scene values from asking for gigabytes.
+constexpr double MAX_TRAIL_COUNT = 65536.0;
+
+Vector2 Flat(const Vector3& v) { return {v.x, v.y}; }
+
+}  // namespace
+
+void FollowableComponent::Awake() {
+    // Only the parent's scene field is read, so it does not matter whose Awake runs first.
+    const Transform* parent = transform().parent();
+    const BodyChain* chain = parent ? parent->gameObject().GetComponent<BodyChain>() : nullptr;
+    const int maxBodyCount = chain ? chain->maxBodyCount : 0;
+    if (!chain) {
+        Log::Error("FollowableComponent on '%s': no BodyChain on the parent object; the trail has one point",
+                   gameObject().name.c_str());
+    }
+
+    const bool stepUsable = std::isfinite(interpolationStep) && interpolationStep > 0.0f;
+    if (!stepUsable) {
+        Log::Error("FollowableComponent on '%s': interpolationStep %g is not positive; the trail has one point",
+                   gameObject().name.c_str(), static_cast<double>(interpolationStep));
+    }
+    double count = 0.0;
+    if (stepUsable && maxBodyCount > 0) {
+        const double ratio = static_cast<double>(distanceBetweenBodyParts) / static_cast<double>(interpolationStep);
+        count = static_cast<double>(maxBodyCount) * std::trunc(ratio);
+        // The key points above leave the trail one step (or, for a ratio that is not whole,
+        // several steps) short of the farthest segment, which would then bunch up on the
+        // oldest point: add what is needed to reach it.
+        const double cover = std::ceil(static_cast<double>(maxBodyCount) * ratio - 1e-4) + 1.0;
+        if (cover > count) count = cover;
+    }
+    if (!(count >= 1.0)) {
+        if (stepUsable) {
+            Log::Error("FollowableComponent on '%s': maxBodyCount %d with distanceBetweenBodyParts %g gives no trail; "
+                       "using one point",
+                       gameObject().name.c_str(), maxBodyCount, static_cast<double>(distanceBetweenBodyParts));
+        }
+        count = 1.0;
+    } else if (count > MAX_TRAIL_COUNT) {
+        Log::Error("FollowableComponent on '%s': a trail of %.0f points is too long; cut to %.0f",
+                   gameObject().name.c_str(), count, MAX_TRAIL_COUNT);
+        count = MAX_TRAIL_COUNT;
+    }
+
+    _trailCount = static_cast<int>(count);
+    _trail.assign(static_cast<std::size_t>(_trailCount), Vector2(0.0f));
+    _distances.assign(static_cast<std::size_t>(_trailCount), 0.0f);
+    _sqrInterpolationStep = interpolationStep * interpolationStep;
+    BuildTrail();
+}
+
+void FollowableComponent::BuildTrail() {
+    const Vector2 head = Flat(transform().position());
+    for (int i = 0; i < _trailCount; ++i) {
+        _trail[static_cast<std::size_t>(i)] = Vector2(head.x, head.y - interpolationStep * static_cast<float>(i));
+        _distances[static_cast<std::size_t>(i)] = std::fabs(interpolationStep);
+    }
+    _startPosition = 0;
+}
+
+void FollowableComponent::ResetTrail() {
+    for (Vector2& p : _trail) p = Vector2(0.0f);
+    BuildTrail();
+}
+
+void FollowableComponent::Update() {
+    if (_trailCount == 0) return;
+    const Vector2 head = Flat(transform().position());
+    const Vector2 offset = head - _trail[static_cast<std::size_t>(_startPosition)];
+    if (glm::dot(offset, offset) <= _sqrInterpolationStep) return;
+
+    _startPosition = (_startPosition - 1 + _trailCount) % _trailCount;
+    _trail[static_cast<std::size_t>(_startPosition)] = head;
+    // Newest to oldest; the oldest point has no older neighbour, so its entry is left.
+    for (int n = 0; n < _trailCount - 1; ++n) {
+        const int i = (_startPosition + n) % _trailCount;
+        const int older = (i + 1) % _trailCount;
+        _distances[static_cast<std::size_t>(i)] =
+            glm::length(_trail[static_cast<std::size_t>(older)] - _trail[static_cast<std::size_t>(i)]);
+    }
+}
+
+Vector3 FollowableComponent::GetPointAtDistanceFromHead(int k) const {
+    const Vector3 headPosition = transform().position();
+    if (_trailCount == 0) return headPosition;  // asked before Awake
+
+    // A negative distance is bad scene data; such a point sits on the head.
+    const float target = std::fmax(0.0f, distanceBetweenBodyParts * static_cast<float>(k));
+    const Vector2 head = Flat(headPosition);
+    int s = _startPosition;
+    const int last = (s - 1 + _trailCount) % _trailCount;
+    const auto at = [](int i) { return static_cast<std::size_t>(i); };
+
+    float d = glm::length(head - _trail[at(s)]);
+    Vector2 point;
+    if (d > target) {
+        point = glm::mix(_trail[at(s)], head, (d - target) / d);
+    } else {
+        bool passed = false;
+        while (true) {
+            d += _distances[at(s)];
+            s = (s + 1) % _trailCount;
+            if (d > target) {
+                d -= _distances[at((s - 1 + _trailCount) % _trailCount)];
+                passed = true;
+                break;
+            }
+            if (s == last) break;
+        }
+        const int p = (s - 1 + _trailCount) % _trailCount;
+        if (passed) {
+            // _distances[p] > 0 here: adding it took d past the target.
+            const float t = std::fmin(1.0f, std::fmax(0.0f, (target - d) / _distances[at(p)]));
+            point = glm::mix(_trail[at(p)], _trail[at(s)], t);
+        } else {
+            point = _trail[at(last)];  // the trail is shorter than the target
+        }
+    }
+    return {point.x, point.y, headPosition.z};
+}

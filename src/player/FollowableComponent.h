@@ -25,6 +25,8 @@ public:
     int trailCount() const { return _trailCount; }
 
 private:
+    void BuildTrail();
+
     std::vector<Vector2> _trail;
     std::vector<float> _distances;
     int _trailCount = 0;

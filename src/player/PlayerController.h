@@ -14,6 +14,7 @@
 #include "platform/Object.h"
 
 class Camera;
+class Collider2D;
 class CameraMovement;
 class GameObject;
 class GameState;
@@ -79,7 +80,7 @@ private:
     float _transitionLimitRatio = 0.99f;
     Transform* _cameraHolder = nullptr;
     CameraMovement* _mainCameraMovement = nullptr;
-    GameState* _gameState = nullptr;
+    Ref<GameState> _gameState;
     PerfectTransitionHandler* _perfectTransitionHandler = nullptr;
     PlayerSpeed* _playerSpeed = nullptr;
     LevelProgress* _levelProgress = nullptr;
@@ -91,4 +92,6 @@ private:
     float _cameraHalfHeight = 0.0f;
     bool _isBlockHit = false;
     std::array<HermitianCurve*, 4> _curves{};
+    Ref<Collider2D> _headCollider;
+    EventHandle _gameOverHandle;
 };

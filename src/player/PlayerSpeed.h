@@ -39,8 +39,14 @@ public:
     bool _isSpeedWithInertiaStarted = false;
     bool _isSpeedDecelerarionStarted = false;
 
+protected:
+    // The block combo at the start of a slide; 0 without a particle manager. Virtual so
+    // that a test can stand in for the block line's combo.
+    virtual int ComboCount() const;
+
 private:
     void StartSpeedAcceleration();
+    void StopDeceleration();
     void CheckDeceleration(float dt);
 
     float _acceleration = 0.01f;

@@ -55,30 +55,68 @@ protected:
 TEST_F(HeadlessRunTest, SameSeedAndInputGiveTheSameReportByteForByte) {
     ASSERT_EQ(RunGame(Args("7", dir.File("a.json"))).exitCode, 0);
     ASSERT_EQ(RunGame(Args("7", dir.File("b.json"))).exitCode, 0);
-    ASSERT_EQ(RunGame(Args("8", dir.File("c.json"))).exitCode, 0);
     const std::string a = ReadFile(dir.File("a.json"));
     EXPECT_FALSE(a.empty());
     EXPECT_EQ(a, ReadFile(dir.File("b.json")));
-    EXPECT_NE(a, ReadFile(dir.File("c.json"))) << "another seed places the pick-ups elsewhere";
 }
 
-TEST_F(HeadlessRunTest, ReportTellsWhatHappened) {
+nlohmann::json Report(const std::string& path) {
+    auto report = nlohmann::json::parse(ReadFile(path), nullptr, false);
+    EXPECT_FALSE(report.is_discarded()) << ReadFile(path);
+    return report;
+}
+
+std::vector<nlohmann::json> EventsOf(const nlohmann::json& report, const char* kind) {
+    std::vector<nlohmann::json> out;
+    for (const auto& e : report["events"]) {
+        if (e["kind"] == kind) out.push_back(e);
+    }
+    return out;
+}
+
+// The first tap starts the run and is the first lane change; every later tap or A press
+// swings the head to the other lane.
+TEST_F(HeadlessRunTest, TapsStartTheRunAndSwingTheHead) {
     ASSERT_EQ(RunGame(Args("7", dir.File("r.json"))).exitCode, 0);
-    const auto report = nlohmann::json::parse(ReadFile(dir.File("r.json")), nullptr, false);
-    ASSERT_FALSE(report.is_discarded());
+    const auto report = Report(dir.File("r.json"));
     EXPECT_EQ(report["frames"], 400);
     EXPECT_EQ(report["seed"], 7);
-    const auto& summary = report["summary"];
-    EXPECT_EQ(summary["lane_changes"], 4) << "three taps and one key press";
-    EXPECT_GT(summary["spawned"].get<int>(), 0);
-    int laneEvents = 0, collects = 0;
-    for (const auto& e : report["events"]) {
-        if (e["kind"] == "lane_change") ++laneEvents;
-        if (e["kind"] == "collect") ++collects;
+    const auto states = EventsOf(report, "state");
+    ASSERT_GE(states.size(), 2u);
+    EXPECT_EQ(states[0]["state"], "idle");
+    EXPECT_EQ(states[1]["state"], "in_game");
+    EXPECT_GE(states[1]["frame"].get<int>(), 30);
+    const auto lanes = EventsOf(report, "lane_change");
+    ASSERT_EQ(lanes.size(), 4u) << "three taps and one key press";
+    for (std::size_t i = 0; i < lanes.size(); ++i) {
+        // Starting on the lane at -2, the changes alternate between the lanes.
+        EXPECT_EQ(lanes[i]["to_left"], i % 2 == 0) << i;
+        EXPECT_NEAR(lanes[i]["from_x"].get<double>(), i % 2 == 0 ? -2.0 : 2.0, 1e-6) << i;
     }
-    EXPECT_EQ(laneEvents, 4);
-    EXPECT_EQ(summary["collected"].get<int>() > 0, collects > 0);
+    const auto& summary = report["summary"];
+    EXPECT_EQ(summary["lane_changes"], 4);
+    EXPECT_EQ(summary["live_count"], 4);
+    EXPECT_EQ(summary["body_segments"], 3);
     EXPECT_NEAR(summary["time"].get<double>(), 400.0 / 60.0, 1e-3);
+}
+
+// A snake that only runs straight falls behind the camera, leaves the view and asks for
+// game over once; the run ends and the head is parked below the holder again.
+TEST_F(HeadlessRunTest, ASnakeThatOnlyRunsStraightLeavesTheViewAndTheRunEnds) {
+    dir.Write("start.json", R"({"events": [{"frame": 10, "type": "tap"}]})");
+    ASSERT_EQ(RunGame("--headless --frames 1800 --seed 1 --input " + dir.File("start.json") + " --report " +
+                      dir.File("s.json"))
+                  .exitCode,
+              0);
+    const auto report = Report(dir.File("s.json"));
+    const auto requests = EventsOf(report, "request_game_over");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0]["outside_view"], true);
+    EXPECT_LT(requests[0]["head_y"].get<double>(), requests[0]["holder_y"].get<double>() - 10.0);
+    const auto& summary = report["summary"];
+    EXPECT_EQ(summary["state"], "game_over");
+    EXPECT_EQ(summary["game_over_requests"], 1);
+    EXPECT_NEAR(summary["head_y"].get<double>(), summary["holder_y"].get<double>() - 3.0, 0.2);
 }
 
 struct BadCase {
@@ -108,12 +146,12 @@ TEST_F(HeadlessRunTest, BadCommandLinesAndInputFilesFailWithAMessage) {
 // The shipped file with one piece of it replaced; the test fails if the piece is gone.
 std::string Edited(const std::string& text, const std::string& from, const std::string& to) {
     const std::size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << "assets/demo.json no longer has " << from;
+    EXPECT_NE(at, std::string::npos) << "assets/scene.json no longer has " << from;
     return at == std::string::npos ? text : std::string(text).replace(at, from.size(), to);
 }
 
 TEST(HeadlessDataFileTest, BadDataFilesNameTheFileAndTheFieldAndStopTheGame) {
-    const std::string good = ReadFile(std::string(PELMORA_SOURCE_DIR) + "/assets/demo.json");
+    const std::string good = ReadFile(std::string(PELMORA_SOURCE_DIR) + "/assets/scene.json");
     ASSERT_FALSE(good.empty());
     struct DataCase {
         const char* name;
@@ -121,18 +159,21 @@ TEST(HeadlessDataFileTest, BadDataFilesNameTheFileAndTheFieldAndStopTheGame) {
         std::vector<std::string> expected;
     };
     const DataCase cases[] = {
-        {"missing file", std::nullopt, {"demo.json"}},
-        {"not JSON", std::string("{\"runner\": "), {"demo.json", "line"}},
-        {"missing field", Edited(good, "\"swingSeconds\": 0.3,", ""), {"demo.json", "'runner.swingSeconds'", "missing"}},
-        {"wrong type", Edited(good, "\"speed\": 4.0", "\"speed\": \"fast\""), {"demo.json", "'runner.speed'"}},
-        {"bad curve", Edited(good, "\"time\": 3.0", "\"time\": \"late\""), {"demo.json", "runner.speedOverTime"}},
+        {"missing file", std::nullopt, {"scene.json"}},
+        {"not JSON", std::string("{\"camera\": "), {"scene.json", "line"}},
+        {"missing field", Edited(good, "\"killTime\": 6.0,", ""), {"scene.json", "'camera.killTime'", "missing"}},
+        {"wrong type", Edited(good, "\"transitionPeriod\": 0.3", "\"transitionPeriod\": \"fast\""),
+         {"scene.json", "'player.transitionPeriod'"}},
+        {"bad curve", Edited(good, "\"time\": 1.0", "\"time\": \"late\""), {"scene.json", "camera.speedCurveWhenPlayerIsToLose"}},
+        {"lanes on one side", Edited(good, "\"rightPosition\": -2.0", "\"rightPosition\": 1.0"),
+         {"scene.json", "'player.leftPosition'", "leftPosition >= 0 > rightPosition"}},
         {"every problem at once",
-         Edited(Edited(good, "\"period\": 0.5", "\"period\": true"), "\"radius\": 0.5", "\"radius\": []"),
-         {"2 problems", "'pickups.period'", "'runner.radius'"}},
+         Edited(Edited(good, "\"maxBodyCount\": 30", "\"maxBodyCount\": 0"), "\"holderZ\": -20.0", "\"holderZ\": 5.0"),
+         {"2 problems", "'body.maxBodyCount'", "'camera.holderZ'"}},
     };
     for (const auto& c : cases) {
         TempDir assets;
-        if (c.text) assets.Write("demo.json", *c.text);
+        if (c.text) assets.Write("scene.json", *c.text);
         const GameRun r = RunGame("--headless --frames 10", "PELMORA_ASSETS=" + assets.path());
         EXPECT_EQ(r.exitCode, 2) << c.name << ": " << r.out;
         for (const auto& piece : c.expected) {

@@ -1,0 +1,112 @@
+#include "app/GameRun.h"
+
+#include "flow/GameState.h"
+#include "platform/GameObject.h"
+#include "platform/RunReport.h"
+#include "platform/Scene.h"
+#include "player/BodyChain.h"
+#include "player/CameraSpeed.h"
+#include "player/PlayerController.h"
+#include "player/PlayerLiveCalculator.h"
+#include "player/ScoreComponent.h"
+#include "scene/GameScene.h"
+#include "ui/SecondChanceManager.h"
+
+namespace {
+
+const char* StateName(GameState::State s) {
+    switch (s) {
+        case GameState::State::InGame: return "in_game";
+        case GameState::State::Idle: return "idle";
+        case GameState::State::GameOver: return "game_over";
+    }
+    return "?";
+}
+
+// Listens to the game's events from its first frame on; it only reads.
+class RunRecorder : public Component {
+public:
+    int laneChanges = 0;
+    int gameOverRequests = 0;
+
+    void Start() override {
+        GameObject* gm = scene().FindWithTag("GameManager");
+        GameObject* player = scene().FindWithTag("Player");
+        if (!gm || !player) return;
+        _state = gm->GetComponent<GameState>();
+        _player = player->GetComponent<PlayerController>();
+        _holder = scene().Find("CameraHolder");
+        if (_state) {
+            _state->OnGameStartedEvent.Subscribe([this] { State(); });
+            _state->OnGameIdleEvent.Subscribe([this] { State(); });
+            _state->OnGameOverEvent.Subscribe([this] { State(); });
+            _state->OnRequestGameOverEvent.Subscribe([this] {
+                ++gameOverRequests;
+                Record("request_game_over", {RunReport::Bool("outside_view", SecondChanceManager::isPlayerOutsideCameraView),
+                                             RunReport::Num("head_y", HeadY()), RunReport::Num("holder_y", HolderY())});
+            });
+            State();
+        }
+        if (_player) {
+            // Raised before the change takes its start and flips isLeft.
+            _player->PlayerTransitionStartedEvent.Subscribe([this] {
+                ++laneChanges;
+                const PlayerController& c = *_player;
+                Record("lane_change", {RunReport::Num("from_x", c.isLeft ? c.rightPosition : c.leftPosition),
+                                       RunReport::Num("y", HeadY()), RunReport::Bool("to_left", c.isLeft)});
+            });
+        }
+        if (auto* live = player->GetComponent<PlayerLiveCalculator>()) {
+            live->onPlayerLiveCountChanged.Subscribe([this](int n) { Record("live_count", {RunReport::Int("count", n)}); });
+        }
+    }
+
+    void LateUpdate() override {
+        if (scene().time.frameCount % 60 != 0 || !_player) return;
+        const Vector3 p = _player->transform().position();
+        Record("position", {RunReport::Num("head_x", p.x), RunReport::Num("head_y", p.y), RunReport::Num("holder_y", HolderY())});
+    }
+
+private:
+    void State() { Record("state", {RunReport::Str("state", StateName(_state->currentState()))}); }
+    void Record(const char* kind, std::vector<RunReport::Field> fields) {
+        if (scene().report) scene().report->Add(scene().time.frameCount, kind, std::move(fields));
+    }
+    float HeadY() const { return _player ? _player->transform().position().y : 0.0f; }
+    float HolderY() const { return _holder ? _holder->transform().position().y : 0.0f; }
+
+    GameState* _state = nullptr;
+    PlayerController* _player = nullptr;
+    GameObject* _holder = nullptr;
+};
+
+}  // namespace
+
+bool GameRun::Build(Scene& scene, std::string& error) {
+    if (!BuildGameScene(scene, error)) return false;
+    scene.CreateGameObject("RunRecorder").AddComponent<RunRecorder>();
+    return true;
+}
+
+void GameRun::Summarize(Scene& scene, RunReport& report) {
+    GameObject* player = scene.FindWithTag("Player");
+    GameObject* gm = scene.FindWithTag("GameManager");
+    GameObject* holder = scene.Find("CameraHolder");
+    auto* recorder = scene.FindObjectOfType<RunRecorder>();
+    auto* state = gm ? gm->GetComponent<GameState>() : nullptr;
+    auto* score = player ? player->GetComponent<ScoreComponent>() : nullptr;
+    auto* chain = player ? player->GetComponent<BodyChain>() : nullptr;
+    const Vector3 p = player ? player->transform().position() : Vector3(0.0f);
+    report.SetSummary({
+        RunReport::Str("state", state ? StateName(state->currentState()) : "none"),
+        RunReport::Num("head_x", p.x),
+        RunReport::Num("head_y", p.y),
+        RunReport::Num("holder_y", holder ? holder->transform().position().y : 0.0),
+        RunReport::Int("lane_changes", recorder ? recorder->laneChanges : 0),
+        RunReport::Int("game_over_requests", recorder ? recorder->gameOverRequests : 0),
+        RunReport::Int("live_count", score ? score->GetScore() : 0),
+        RunReport::Int("body_segments", chain ? chain->chainBodyCount() : 0),
+        RunReport::Int("objects", scene.objectCount()),
+        RunReport::Num("time", scene.time.time),
+    });
+}

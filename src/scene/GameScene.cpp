@@ -1,0 +1,375 @@
+#include "scene/GameScene.h"
+
+#include <cmath>
+#include <memory>
+
+#include "flow/DontDestroyable.h"
+#include "flow/GameConfig.h"
+#include "flow/GameState.h"
+#include "flow/LevelProgress.h"
+#include "flow/ScoreSystem.h"
+#include "platform/CircleCollider2D.h"
+#include "platform/DataFile.h"
+#include "platform/GameObject.h"
+#include "platform/Scene.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/audio/ClipSynth.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Material.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/render/TextMesh.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/UiImage.h"
+#include "player/BodyChain.h"
+#include "player/CameraMovement.h"
+#include "player/CameraSpeed.h"
+#include "player/FollowComponent.h"
+#include "player/FollowableComponent.h"
+#include "player/HermitianCurve.h"
+#include "player/PlayerController.h"
+#include "player/PlayerLiveCalculator.h"
+#include "player/PlayerNearToLoseWarning.h"
+#include "player/PlayerRotateComponent.h"
+#include "player/PlayerSpeed.h"
+#include "player/ScoreComponent.h"
+#include "progression/GuideManager.h"
+#include "scene/TrackScenery.h"
+#include "track/BlockParticleManager.h"
+#include "track/PerfectTransitionHandler.h"
+#include "track/StringWave.h"
+#include "ui/RestartPopup.h"
+#include "ui/SecondChanceManager.h"
+#include "ui/SoundManager.h"
+#include "ui/TextGroupUpdater.h"
+#include "ui/VibrationManager.h"
+
+namespace {
+
+constexpr float DEG_TO_RAD = 0.017453292f;
+constexpr float NUMBER_Z = -0.75f;  // in front of the head, towards the camera
+
+void ReadCurve(const DataFile::Node& node, GameSceneTuning::Curve& out) {
+    node.Read("end", out.end);
+    node.Read("startTangent", out.startTangent);
+    node.Read("endTangent", out.endTangent);
+    if (node.valid() && out.end <= 0.0f) node.AddError("end", "must be positive");
+}
+
+void Positive(const DataFile::Node& node, const char* field, float value) {
+    if (node.valid() && !(value > 0.0f)) node.AddError(field, "must be positive");
+}
+
+std::shared_ptr<Material> Mat(const Color& c, bool lit = true) { return std::make_shared<Material>(c, lit); }
+
+GameObject& Make(Scene& scene, const char* name, const Vector3& at, Transform* parent = nullptr) {
+    GameObject& go = scene.CreateGameObject(name, parent);
+    go.transform().localPosition = at;
+    return go;
+}
+
+TextMesh& Number(Scene& scene, const char* name, Transform& parent, const Vector3& at, const Color& color, float size,
+                 int order) {
+    auto& text = Make(scene, name, at, &parent).AddComponent<TextMesh>();
+    text.color = color;
+    text.characterSize = size;
+    text.sortingOrder = order;
+    return text;
+}
+
+RectTransform& UiBox(Scene& scene, const char* name, Transform& parent, Vector2 anchorMin, Vector2 anchorMax,
+                     Vector2 position, Vector2 size) {
+    GameObject& go = scene.CreateGameObject(name, &parent);
+    auto& rt = go.AddComponent<RectTransform>();
+    rt.anchorMin = anchorMin;
+    rt.anchorMax = anchorMax;
+    rt.pivot = {0.5f, 0.5f};
+    rt.anchoredPosition = position;
+    rt.sizeDelta = size;
+    return rt;
+}
+
+Label& UiText(Scene& scene, Transform& parent, const char* text, float y, float size, const Color& color) {
+    RectTransform& rt = UiBox(scene, "Text", parent, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.0f, y}, {1000.0f, size * 1.6f});
+    auto& label = rt.gameObject().AddComponent<Label>();
+    label.SetText(text);
+    label.fontSize = size;
+    label.color = color;
+    return label;
+}
+
+// The start screen: for now a plain overlay whose whole area is the tap that starts the run.
+RestartPopup& BuildStartScreen(Scene& scene) {
+    GameObject& canvasObject = scene.CreateGameObject("Canvas");
+    canvasObject.AddComponent<RectTransform>();
+    canvasObject.AddComponent<Canvas>().sortingOrder = 10;
+    Transform& root = canvasObject.transform();
+
+    RectTransform& screen = UiBox(scene, "StartScreen", root, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+    auto& popup = screen.gameObject().AddComponent<RestartPopup>();
+    RectTransform& area = UiBox(scene, "TapArea", screen.transform(), {0, 0}, {1, 1}, {0, 0}, {0, 0});
+    area.gameObject().AddComponent<UiImage>().color = Color{0.04f, 0.06f, 0.14f, 0.35f};
+    popup.tapArea = &area.gameObject().AddComponent<Button>();
+
+    RectTransform& card = UiBox(scene, "TitleCard", screen.transform(), {0.5f, 1}, {0.5f, 1}, {0, -330}, {860, 300});
+    auto& cardImage = card.gameObject().AddComponent<UiImage>();
+    cardImage.color = Color{0.04f, 0.06f, 0.14f, 0.85f};
+    cardImage.cornerRadius = 48.0f;
+    cardImage.raycastTarget = false;
+    UiText(scene, card.transform(), "<b>PELMORA</b>", 40, 130, Color{0.96f, 0.95f, 0.90f, 1});
+    UiText(scene, card.transform(), "<color=#FFD23F>swing</color> through the line", -85, 46, Color{0.62f, 0.69f, 0.91f, 1});
+
+    RectTransform& hint = UiBox(scene, "TapHint", screen.transform(), {0.5f, 0}, {0.5f, 0}, {0, 520}, {640, 130});
+    auto& hintImage = hint.gameObject().AddComponent<UiImage>();
+    hintImage.color = Color{0.25f, 0.84f, 0.62f, 0.95f};
+    hintImage.cornerRadius = 1000.0f;
+    hintImage.raycastTarget = false;
+    UiText(scene, hint.transform(), "<b>TAP TO PLAY</b>", 0, 64, Color{0.04f, 0.06f, 0.14f, 1});
+    return popup;
+}
+
+}  // namespace
+
+float GameSceneTuning::HalfHeight() const { return -(holderZ * std::tan(fieldOfView * 0.5f * DEG_TO_RAD)); }
+
+bool GameSceneTuning::Load(const std::string& path, GameSceneTuning& out, std::string& error) {
+    DataFile file;
+    if (file.Load(path)) {
+        const DataFile::Node cam = file.Object("camera");
+        cam.Read("holderZ", out.holderZ);
+        cam.Read("fieldOfView", out.fieldOfView);
+        cam.Read("background", out.background);
+        cam.Read("rotationAngle", out.rotationAngle);
+        cam.Read("transitionDuration", out.transitionDuration);
+        cam.Read("cameraOffset", out.cameraOffset);
+        cam.Read("killTime", out.killTime);
+        cam.Read("maxSpeed", out.cameraMaxSpeed);
+        cam.Read("speedCurveWhenPlayerIsToLose", out.speedCurveWhenPlayerIsToLose);
+        cam.Read("speedCurveWhenPlayerPassesBlocks", out.speedCurveWhenPlayerPassesBlocks);
+        if (cam.valid() && !(out.holderZ < 0.0f)) cam.AddError("holderZ", "must be negative (the camera looks towards +z)");
+        if (cam.valid() && !(out.fieldOfView > 1.0f && out.fieldOfView < 179.0f)) cam.AddError("fieldOfView", "must be in (1, 179) degrees");
+        Positive(cam, "transitionDuration", out.transitionDuration);
+        Positive(cam, "killTime", out.killTime);
+        Positive(cam, "maxSpeed", out.cameraMaxSpeed);
+
+        const DataFile::Node player = file.Object("player");
+        player.Read("leftPosition", out.leftPosition);
+        player.Read("rightPosition", out.rightPosition);
+        player.Read("transitionPeriod", out.transitionPeriod);
+        player.Read("startY", out.startY);
+        player.Read("headRadius", out.headRadius);
+        player.Read("headColor", out.headColor);
+        player.Read("numberSize", out.numberSize);
+        const DataFile::Node curves = player.Object("curves");
+        ReadCurve(curves.Object("normal"), out.normalCurve);
+        ReadCurve(curves.Object("combo"), out.comboCurve);
+        // The head lands by the sign of the curve's end, so the lanes must lie either side of 0.
+        if (player.valid() && !(out.leftPosition >= 0.0f && out.rightPosition < 0.0f)) {
+            player.AddError("leftPosition", "and rightPosition must satisfy leftPosition >= 0 > rightPosition");
+        }
+        Positive(player, "transitionPeriod", out.transitionPeriod);
+        Positive(player, "headRadius", out.headRadius);
+        Positive(player, "numberSize", out.numberSize);
+
+        const DataFile::Node speed = file.Object("speed");
+        speed.Read("maxSpeed", out.maxSpeed);
+        speed.Read("initialSpeed", out.initialSpeed);
+        speed.Read("defaultAcceleration", out.defaultAcceleration);
+        speed.Read("timeWithInertia", out.timeWithInertia);
+        speed.Read("decelerationDuration", out.decelerationDuration);
+        Positive(speed, "initialSpeed", out.initialSpeed);
+        Positive(speed, "decelerationDuration", out.decelerationDuration);
+
+        const DataFile::Node body = file.Object("body");
+        body.Read("maxBodyCount", out.maxBodyCount);
+        body.Read("interpolationStep", out.interpolationStep);
+        body.Read("distanceBetweenBodyParts", out.distanceBetweenBodyParts);
+        body.Read("segmentRadius", out.segmentRadius);
+        body.Read("color", out.bodyColor);
+        if (body.valid() && out.maxBodyCount < 1) body.AddError("maxBodyCount", "must be at least 1");
+        Positive(body, "interpolationStep", out.interpolationStep);
+        if (body.valid() && out.distanceBetweenBodyParts < out.interpolationStep) {
+            body.AddError("distanceBetweenBodyParts", "must be at least interpolationStep");
+        }
+
+        const DataFile::Node warning = file.Object("warning");
+        warning.Read("offsetY", out.warningOffsetY);
+        warning.Read("belowHolder", out.warningBelowHolder);
+        warning.Read("size", out.warningSize);
+        warning.Read("color", out.warningColor);
+
+        const DataFile::Node track = file.Object("track");
+        track.Read("halfWidth", out.trackHalfWidth);
+        track.Read("floorColor", out.floorColor);
+        track.Read("laneColor", out.laneColor);
+        track.Read("postColors", out.postColors);
+        track.Read("postSpacing", out.postSpacing);
+        Positive(track, "postSpacing", out.postSpacing);
+        if (track.valid() && out.postColors.empty()) track.AddError("postColors", "must name at least one colour");
+    }
+    error = file.FormatErrors();
+    return file.ok();
+}
+
+bool BuildGameScene(Scene& scene, std::string& error) {
+    GameSceneTuning tuning;
+    if (!GameSceneTuning::Load(DataFile::AssetPath("scene.json"), tuning, error)) return false;
+    BuildGameScene(scene, tuning);
+    return true;
+}
+
+void BuildGameScene(Scene& scene, const GameSceneTuning& t) {
+    scene.time.targetFrameRate = 60;
+    const float halfHeight = t.HalfHeight();
+
+    // The game manager and the process-wide helpers.
+    GameObject& gm = Make(scene, "GameManager", {0, 0, 0});
+    gm.tag = "GameManager";
+    auto& gameState = gm.AddComponent<GameState>();
+    gm.AddComponent<GameConfig>().flavor = "desktop";
+    gm.AddComponent<ScoreSystem>();
+    gm.AddComponent<StringWave>();
+    auto& blockParticles = gm.AddComponent<BlockParticleManager>();
+    gm.AddComponent<DontDestroyable>();
+
+    Make(scene, "SecondChanceManager", {0, 0, 0}).AddComponent<SecondChanceManager>().gameState = &gameState;
+    Make(scene, "GuideManager", {0, 0, 0}).AddComponent<GuideManager>();
+    auto& vibration = Make(scene, "VibrationManager", {0, 0, 0}).AddComponent<VibrationManager>();
+    GameObject& soundObject = Make(scene, "SoundManager", {0, 0, 0});
+    auto& sound = soundObject.AddComponent<SoundManager>();
+    auto& pickUp = Make(scene, "CollectibleHit", {0, 0, 0}, &soundObject.transform()).AddComponent<AudioSource>();
+    pickUp.clip = ClipSynth::Synthesize(GameSound::PickUp);
+    sound.collectibleHit = &pickUp;
+    GameObject& progress = Make(scene, "LevelProgress", {0, 0, 0});
+    progress.tag = "LevelProgress";
+    progress.AddComponent<LevelProgress>();
+
+    // The player: the head with its controller, speed model, curves and live count.
+    GameObject& player = Make(scene, "Player", {t.rightPosition, t.startY, 0});
+    player.tag = "Player";
+    auto& controller = player.AddComponent<PlayerController>();
+    controller.leftPosition = t.leftPosition;
+    controller.rightPosition = t.rightPosition;
+    controller.transitionPeriod = t.transitionPeriod;
+    controller.vibrationManager = &vibration;
+    auto& speed = player.AddComponent<PlayerSpeed>();
+    speed.blockParticleManager = &blockParticles;
+    speed.maxSpeed = t.maxSpeed;
+    speed.initialSpeed = t.initialSpeed;
+    speed.defaultAcceleration = t.defaultAcceleration;
+    speed.timeWithInertia = t.timeWithInertia;
+    speed.decelerationDuration = t.decelerationDuration;
+    // Curves in the controller's order: normal left-to-right, normal right-to-left, then
+    // the combo pair. "Left" is the lane at +x, so a change from it ends at -x.
+    const float laneGap = t.leftPosition - t.rightPosition;
+    const GameSceneTuning::Curve* curves[] = {&t.normalCurve, &t.normalCurve, &t.comboCurve, &t.comboCurve};
+    for (int i = 0; i < 4; ++i) {
+        const GameSceneTuning::Curve* c = curves[i];
+        const float sign = i % 2 == 0 ? -1.0f : 1.0f;
+        auto& curve = player.AddComponent<HermitianCurve>();
+        curve.point1 = {0.0f, 0.0f};
+        curve.direction1 = {c->startTangent.x * sign, c->startTangent.y};
+        curve.point2 = {laneGap * sign, c->end};
+        curve.direction2 = {c->endTangent.x * sign, c->endTangent.y};
+    }
+    player.AddComponent<PerfectTransitionHandler>();
+    auto& live = player.AddComponent<PlayerLiveCalculator>();
+    live.soundManager = &sound;
+    auto& chain = player.AddComponent<BodyChain>();
+    chain.maxBodyCount = t.maxBodyCount;
+    auto bodyMaterial = Mat(t.bodyColor);
+    const float segmentScale = t.segmentRadius * 2.0f;
+    chain.bodyElement = [bodyMaterial, segmentScale](GameObject& root) {
+        root.name = "Chain";
+        root.AddComponent<FollowComponent>();
+        GameObject& mesh = root.scene().CreateGameObject("Mesh", &root.transform());
+        mesh.transform().localScale = Vector3(segmentScale);
+        mesh.AddComponent<MeshRenderer>(PrimitiveType::Sphere, bodyMaterial);
+    };
+    auto& textGroup = player.AddComponent<TextGroupUpdater>();
+    player.AddComponent<ScoreComponent>()._textGroupUpdater = &textGroup;
+    auto& headCollider = player.AddComponent<CircleCollider2D>();
+    headCollider.radius = t.headRadius;
+    textGroup.shadowTextMesh = &Number(scene, "NumberShadow", player.transform(), {-0.035f, -0.035f, NUMBER_Z + 0.01f},
+                                       Color{0.05f, 0.06f, 0.12f, 0.55f}, t.numberSize, 1);
+    textGroup.mainTextMesh =
+        &Number(scene, "Number", player.transform(), {0, 0, NUMBER_Z}, Color{0.05f, 0.06f, 0.12f, 1}, t.numberSize, 2);
+
+    // The chain head records the path and carries the head's rolling mesh.
+    GameObject& chainHead = Make(scene, "ChainHead", {0, 0, 0}, &player.transform());
+    chainHead.tag = "PlayerChainHead";
+    auto& followable = chainHead.AddComponent<FollowableComponent>();
+    followable.interpolationStep = t.interpolationStep;
+    followable.distanceBetweenBodyParts = t.distanceBetweenBodyParts;
+    GameObject& headMesh = Make(scene, "HeadMesh", {0, 0, 0}, &chainHead.transform());
+    headMesh.transform().localScale = Vector3(t.headRadius * 2.0f);
+    headMesh.AddComponent<MeshRenderer>(PrimitiveType::Sphere, Mat(t.headColor));
+    headMesh.AddComponent<PlayerRotateComponent>();
+
+    // The camera holder climbs on its own; the main camera is its child.
+    GameObject& holder = Make(scene, "CameraHolder", {0, 0, t.holderZ});
+    auto& movement = holder.AddComponent<CameraMovement>();
+    movement.rotationAngle = t.rotationAngle;
+    auto& cameraSpeed = holder.AddComponent<CameraSpeed>();
+    cameraSpeed.player = &player;
+    cameraSpeed.speedCurveWhenPlayerIsToLose = t.speedCurveWhenPlayerIsToLose;
+    cameraSpeed.speedCurveWhenPlayerPassesBlocks = t.speedCurveWhenPlayerPassesBlocks;
+    cameraSpeed._playerTransitionDuration = t.transitionDuration;
+    cameraSpeed._cameraOffset = t.cameraOffset;
+    // Until the level table applies a row: its defaults for the pursuit.
+    cameraSpeed.cameraMaxSpeed = t.cameraMaxSpeed;
+    cameraSpeed.SetCameraKillTime(t.killTime);
+    cameraSpeed.InitialSpeed(t.initialSpeed + halfHeight / t.killTime);
+    GameObject& camObject = Make(scene, "Main Camera", {0, 0, 0}, &holder.transform());
+    camObject.tag = "MainCamera";
+    auto& cam = camObject.AddComponent<Camera>();
+    cam.fieldOfView = t.fieldOfView;
+    cam.backgroundColor = t.background;
+
+    // The line below which the head is about to fall out of the view.
+    GameObject& warningView = Make(scene, "NearToLoseWarningView", {0, -t.warningBelowHolder, -t.holderZ - 0.05f}, &holder.transform());
+    auto& bar = warningView.AddComponent<SpriteRenderer>();
+    bar.color = t.warningColor;
+    bar.size = t.warningSize;
+    bar.cornerRadius = t.warningSize.y * 0.5f;
+    warningView.SetActive(false);
+    auto& warning = Make(scene, "NearToLoseWarning", {0, 0, 0}).AddComponent<PlayerNearToLoseWarning>();
+    warning.player = &player;
+    warning.warningView = &warningView;
+    warning.gameState = &gameState;
+    warning.offsetY = t.warningOffsetY;
+
+    // Scenery: floor, centre strip and the post rows.
+    GameObject& scenery = Make(scene, "TrackScenery", {0, 0, 0});
+    auto& sceneryComponent = scenery.AddComponent<TrackScenery>();
+    sceneryComponent.holder = &holder.transform();
+    constexpr float FLOOR_Z = 0.75f;
+    const float length = halfHeight * 5.0f;
+    GameObject& floor = Make(scene, "Floor", {0, 0, FLOOR_Z}, &scenery.transform());
+    floor.transform().localScale = Vector3(t.trackHalfWidth * 2.0f + 1.5f, length, 1.0f);
+    floor.AddComponent<MeshRenderer>(PrimitiveType::Quad, Mat(t.floorColor));
+    GameObject& strip = Make(scene, "CentreStrip", {0, 0, FLOOR_Z - 0.01f}, &scenery.transform());
+    strip.transform().localScale = Vector3(1.3f, length, 1.0f);
+    strip.AddComponent<MeshRenderer>(PrimitiveType::Quad, Mat(t.laneColor));
+    std::vector<std::shared_ptr<Material>> postMaterials;
+    for (const Color& c : t.postColors) postMaterials.push_back(Mat(c));
+    const int rows = static_cast<int>(std::ceil(halfHeight * 4.0f / t.postSpacing));
+    sceneryComponent.span = static_cast<float>(rows) * t.postSpacing;
+    sceneryComponent.behind = halfHeight * 1.6f;
+    for (int i = 0; i < rows; ++i) {
+        const float y = -sceneryComponent.behind + static_cast<float>(i) * t.postSpacing;
+        for (float side : {1.0f, -1.0f}) {
+            GameObject& post = Make(scene, "Post", {side * t.trackHalfWidth, y, FLOOR_Z - 0.4f}, &scenery.transform());
+            post.transform().localScale = Vector3(0.7f);
+            post.AddComponent<MeshRenderer>(PrimitiveType::Cube, postMaterials[static_cast<std::size_t>(i) % postMaterials.size()]);
+        }
+    }
+
+    // The start screen's tap starts the run.
+    RestartPopup& start = BuildStartScreen(scene);
+    controller.restartPopup = &start;
+    start.onTap.Subscribe([&controller] { controller.OnFirstTouch(); });
+}

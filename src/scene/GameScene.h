@@ -1,0 +1,74 @@
+// Assembly of the one game scene: its objects with their names and tags, their
+// components and the references between them, as a scene file would set them, with the
+// tuning values from assets/scene.json. Later parts of the game add their objects here.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/FloatCurve.h"
+#include "platform/MathTypes.h"
+
+class Scene;
+
+// The scene's tuning values; every one must be in the file.
+struct GameSceneTuning {
+    struct Curve {
+        float end = 0.0f;  // distance along the track of a lane change
+        Vector2 startTangent{0.0f}, endTangent{0.0f};
+    };
+
+    // Camera holder and camera.
+    float holderZ = 0.0f;
+    float fieldOfView = 0.0f;
+    Color background;
+    float rotationAngle = 0.0f;
+    float transitionDuration = 0.0f;
+    float cameraOffset = 0.0f;
+    float killTime = 0.0f;      // until the level table sets it
+    float cameraMaxSpeed = 0.0f;
+    FloatCurve speedCurveWhenPlayerIsToLose;
+    FloatCurve speedCurveWhenPlayerPassesBlocks;
+
+    // The head.
+    float leftPosition = 0.0f, rightPosition = 0.0f;
+    float transitionPeriod = 0.0f;
+    float startY = 0.0f;  // below the holder, where the head is parked at load
+    float headRadius = 0.0f;
+    Color headColor;
+    float numberSize = 0.0f;
+    Curve normalCurve, comboCurve;
+
+    // Speed model defaults until the level table applies.
+    float maxSpeed = 0.0f, initialSpeed = 0.0f, defaultAcceleration = 0.0f;
+    float timeWithInertia = 0.0f, decelerationDuration = 0.0f;
+
+    // Body.
+    int maxBodyCount = 0;
+    float interpolationStep = 0.0f, distanceBetweenBodyParts = 0.0f;
+    float segmentRadius = 0.0f;
+    Color bodyColor;
+
+    // Near-to-lose warning marker, on the holder.
+    float warningOffsetY = 0.0f;
+    float warningBelowHolder = 0.0f;
+    Vector2 warningSize{0.0f};
+    Color warningColor;
+
+    // Scenery.
+    float trackHalfWidth = 0.0f;
+    Color floorColor, laneColor;
+    std::vector<Color> postColors;
+    float postSpacing = 0.0f;
+
+    // Half the visible height at the track's depth.
+    float HalfHeight() const;
+
+    // False with every problem in error, each naming the file and the field.
+    static bool Load(const std::string& path, GameSceneTuning& out, std::string& error);
+};
+
+// Builds the scene's objects before load. False with the problems in error.
+bool BuildGameScene(Scene& scene, std::string& error);
+// The same with tuning already read (tests change it first).
+void BuildGameScene(Scene& scene, const GameSceneTuning& tuning);
