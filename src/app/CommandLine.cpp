@@ -41,7 +41,7 @@ const char* CommandLine::Usage() {
            "                        scripted input, machine-readable report\n"
            "  --frames N            frames to run headless (default 600)\n"
            "  --seed S              seed of the game's random numbers (default: from the clock)\n"
-           "  --input FILE          scripted input for a headless run (JSON)\n"
+           "  --input FILE          scripted input for a headless or screenshot run (JSON)\n"
            "  --report FILE         write the headless report there instead of standard output\n"
            "  --data-dir DIR        persistent data folder (default $XDG_DATA_HOME/pelmora)\n"
            "  --config FILE         build settings: server hosts and leaderboard secrets (JSON;\n"
@@ -129,8 +129,12 @@ bool CommandLine::Parse(int argc, const char* const* argv, CommandLine& out, std
         return false;
     }
     // An option that would be ignored is refused, so nobody believes it took effect.
-    if (!out.headless && (framesGiven || !out.inputFile.empty() || !out.reportFile.empty())) {
-        error = "--frames, --input and --report belong to --headless";
+    if (!out.headless && (framesGiven || !out.reportFile.empty())) {
+        error = "--frames and --report belong to --headless";
+        return false;
+    }
+    if (!out.inputFile.empty() && !out.headless && out.screenshotFile.empty()) {
+        error = "--input belongs to --headless or --screenshot";
         return false;
     }
     if (out.headless && (out.showcase || out.fullscreen)) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/Log.h"
+#include "platform/InputScript.h"
 #include "platform/Scene.h"
 #include "platform/render/GameWindow.h"
 #include "platform/render/GlRenderer.h"
@@ -28,6 +29,14 @@ int RunScreenshots(const ScreenshotOptions& options, const SceneBuilder& build) 
     }
     Scene scene;
     scene.random.Seed(options.seed);
+    if (!options.inputFile.empty()) {
+        InputScript script;
+        if (!InputScript::LoadFile(options.inputFile, script, error)) {
+            std::fprintf(stderr, "pelmora: %s\n", error.c_str());
+            return 2;
+        }
+        scene.input.SetScript(std::move(script));
+    }
     if (!build(scene, error)) {
         std::fprintf(stderr, "pelmora: %s\n", error.c_str());
         return 2;

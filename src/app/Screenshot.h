@@ -15,10 +15,11 @@ struct ScreenshotOptions {
     int width = 540;
     int height = 960;
     std::uint64_t seed = 1;
+    std::string inputFile;    // scripted input, as a headless run takes it; empty: none
 
     static constexpr int DEFAULT_FRAME = 60;
 };
 
 // Returns the process exit code: 0, 1 when rendering or writing failed, 2 when the
-// scene failed to build.
+// scene failed to build or the input file is bad.
 int RunScreenshots(const ScreenshotOptions& options, const SceneBuilder& build);

@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
         ScreenshotOptions options;
         options.file = cl.screenshotFile;
         options.frames = cl.screenshotFrames;
+        options.inputFile = cl.inputFile;
         options.seed = cl.seed ? *cl.seed : 1;
         return RunScreenshots(options, build);
     }

@@ -50,7 +50,7 @@
 namespace {
 
 constexpr float DEG_TO_RAD = 0.017453292f;
-constexpr float NUMBER_Z = -0.75f;  // in front of the head, towards the camera
+constexpr float NUMBER_Z = -0.6f;  // in front of the head, towards the camera
 
 void ReadCurve(const DataFile::Node& node, GameSceneTuning::Curve& out) {
     node.Read("end", out.end);

@@ -217,6 +217,8 @@ TEST(RunModeOptionsTest, ScreenshotAndWindowOptionsParseOrFailWithAMessage) {
         // Options that would be ignored are refused.
         {{"--frames", "10"}, false, {}, "belong to --headless"},
         {{"--report", "r.json"}, false, {}, "belong to --headless"},
+        {{"--input", "taps.json"}, false, {}, "--input belongs to --headless or --screenshot"},
+        {{"--screenshot", "s.png", "--input", "taps.json"}, true, {}, ""},
         {{"--headless", "--showcase"}, false, {}, "--showcase needs the window"},
         {{"--headless", "--fullscreen"}, false, {}, "--fullscreen needs the window"},
         {{"--fullscreen", "--screenshot", "s.png"}, false, {}, "--fullscreen has no meaning"},
