@@ -5,6 +5,7 @@
 
 #include "platform/Component.h"
 #include "platform/Event.h"
+#include "platform/Object.h"
 
 class GameState;
 
@@ -19,6 +20,6 @@ public:
 private:
     void FadeOut();
 
-    GameState* _gameState = nullptr;
+    Ref<GameState> _gameState;
     EventHandle _requestHandle;
 };

@@ -17,54 +17,56 @@ Vector2 Flat(const Vector3& v) { return {v.x, v.y}; }
 
 void FollowableComponent::Awake() {
     // Only the parent's scene field is read, so it does not matter whose Awake runs first.
+    const char* name = gameObject().name.c_str();
     const Transform* parent = transform().parent();
     const BodyChain* chain = parent ? parent->gameObject().GetComponent<BodyChain>() : nullptr;
     const int maxBodyCount = chain ? chain->maxBodyCount : 0;
     if (!chain) {
-        Log::Error("FollowableComponent on '%s': no BodyChain on the parent object; the trail has one point",
-                   gameObject().name.c_str());
+        Log::Error("FollowableComponent on '%s': no BodyChain on the parent object; the trail has one point", name);
+    } else if (maxBodyCount <= 0) {
+        Log::Error("FollowableComponent on '%s': maxBodyCount %d leaves no segments; the trail has one point", name,
+                   maxBodyCount);
     }
-
     const bool stepUsable = std::isfinite(interpolationStep) && interpolationStep > 0.0f;
     if (!stepUsable) {
-        Log::Error("FollowableComponent on '%s': interpolationStep %g is not positive; the trail has one point",
-                   gameObject().name.c_str(), static_cast<double>(interpolationStep));
+        Log::Error("FollowableComponent on '%s': interpolationStep %g is not positive; the trail has one point", name,
+                   static_cast<double>(interpolationStep));
     }
-    double count = 0.0;
-    if (stepUsable && maxBodyCount > 0) {
-        const double ratio = static_cast<double>(distanceBetweenBodyParts) / static_cast<double>(interpolationStep);
+    const bool spacingUsable = std::isfinite(distanceBetweenBodyParts) && distanceBetweenBodyParts > 0.0f;
+    if (!spacingUsable) {
+        Log::Error("FollowableComponent on '%s': distanceBetweenBodyParts %g is not positive; segments sit on the head",
+                   name, static_cast<double>(distanceBetweenBodyParts));
+    }
+
+    double count = 1.0;
+    if (stepUsable && spacingUsable && maxBodyCount > 0) {
+        const double ratio = distanceBetweenBodyParts / interpolationStep;  // in float, as the scene values are
         count = static_cast<double>(maxBodyCount) * std::trunc(ratio);
         // The key points above leave the trail one step (or, for a ratio that is not whole,
         // several steps) short of the farthest segment, which would then bunch up on the
         // oldest point: add what is needed to reach it.
         const double cover = std::ceil(static_cast<double>(maxBodyCount) * ratio - 1e-4) + 1.0;
         if (cover > count) count = cover;
-    }
-    if (!(count >= 1.0)) {
-        if (stepUsable) {
-            Log::Error("FollowableComponent on '%s': maxBodyCount %d with distanceBetweenBodyParts %g gives no trail; "
-                       "using one point",
-                       gameObject().name.c_str(), maxBodyCount, static_cast<double>(distanceBetweenBodyParts));
+        if (count > MAX_TRAIL_COUNT) {
+            Log::Error("FollowableComponent on '%s': a trail of %.0f points is too long; cut to %.0f", name, count,
+                       MAX_TRAIL_COUNT);
+            count = MAX_TRAIL_COUNT;
         }
-        count = 1.0;
-    } else if (count > MAX_TRAIL_COUNT) {
-        Log::Error("FollowableComponent on '%s': a trail of %.0f points is too long; cut to %.0f",
-                   gameObject().name.c_str(), count, MAX_TRAIL_COUNT);
-        count = MAX_TRAIL_COUNT;
     }
 
     _trailCount = static_cast<int>(count);
+    _step = stepUsable ? interpolationStep : 0.0f;  // a bad step: every point on the head
     _trail.assign(static_cast<std::size_t>(_trailCount), Vector2(0.0f));
     _distances.assign(static_cast<std::size_t>(_trailCount), 0.0f);
-    _sqrInterpolationStep = interpolationStep * interpolationStep;
+    _sqrInterpolationStep = _step * _step;
     BuildTrail();
 }
 
 void FollowableComponent::BuildTrail() {
     const Vector2 head = Flat(transform().position());
     for (int i = 0; i < _trailCount; ++i) {
-        _trail[static_cast<std::size_t>(i)] = Vector2(head.x, head.y - interpolationStep * static_cast<float>(i));
-        _distances[static_cast<std::size_t>(i)] = std::fabs(interpolationStep);
+        _trail[static_cast<std::size_t>(i)] = Vector2(head.x, head.y - _step * static_cast<float>(i));
+        _distances[static_cast<std::size_t>(i)] = _step;
     }
     _startPosition = 0;
 }

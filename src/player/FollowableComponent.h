@@ -32,4 +32,5 @@ private:
     int _trailCount = 0;
     int _startPosition = 0;
     float _sqrInterpolationStep = 0.0f;
+    float _step = 0.0f;  // interpolationStep, or 0 when the scene's is unusable
 };

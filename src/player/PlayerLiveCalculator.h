@@ -13,9 +13,11 @@
 
 class GameObject;
 class GameState;
+class ScoreComponent;
 class ScoreSystem;
 class SoundManager;
 class StringWave;
+class Transform;
 class TextGroupUpdater;
 
 // Carries the new live count; scene-configurable.
@@ -48,12 +50,22 @@ public:
 
 private:
     void UpdateGameScore(int c);
+    void SubtractBlockScore(GameObject& block, int b);
+    int GetLiveCountFromCollectible(Collider2D& collectible) const;
+    void OnCollectibleHit(Collider2D& collectible);
+    void SpawnBurst(const Transform& collectible);
+    // The head's live count: its ScoreComponent's number.
+    int LiveCount() const;
+    void SetLiveCount(int n);
 
-    TextGroupUpdater* _textGroupUpdater = nullptr;
+    Ref<TextGroupUpdater> _textGroupUpdater;
     ChallengeItem _challengeItem;
-    GameObject* _gameManager = nullptr;
-    GameState* _gameState = nullptr;
-    StringWave* _stringWave = nullptr;
+    // The game manager outlives the head in play, but not necessarily at unload.
+    Ref<GameObject> _gameManager;
+    Ref<GameState> _gameState;
+    Ref<StringWave> _stringWave;
+    Ref<ScoreSystem> _scoreSystem;
+    Ref<ScoreComponent> _headScore;
     EventHandle _blockHandle;
     EventHandle _skinHandle;
 };

@@ -170,7 +170,7 @@ TEST_P(PlayerTapQueueTest, QueuedTapSwitchesToComboOrWaitsForTheLimit) {
     EXPECT_LE(t, c.maxStart + 1e-4f);
     EXPECT_NEAR(controller->curveStartPositon.x, 2.0f, 1e-5f) << "from the lane it was heading to";
     EXPECT_EQ(controller->shouldUseComboCurve(), c.secondCombo);
-    EXPECT_FALSE(controller->isLeft) << "heading back to the lane at -2";
+    EXPECT_TRUE(controller->isLeft) << "heading back to the lane at -2";
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, PlayerTapQueueTest,

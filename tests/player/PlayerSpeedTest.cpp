@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "platform/GameObject.h"
 #include "player/PlayerController.h"
@@ -190,8 +191,7 @@ TEST_P(PlayerSpeedComboTest, ComboStretchesTheSlide) {
         GameObject& blocks = scene.CreateGameObject("BlockParticleManager");
         speed->blockParticleManager = &blocks.AddComponent<BlockParticleManager>();
     }
-    Load();
-    speed->ResetAcceleration();  // cruising time 0: the slide aims at initialSpeed
+    Load();  // cruising time 0: the slide aims at initialSpeed
     const Slide s = RunSlide(6.0f, 0.0f);
     EXPECT_NEAR(s.rate, -3.0f / c.slideSeconds, 0.05f);
     EXPECT_NEAR(s.framesToEnd, Frames(0.0333f + c.slideSeconds), 1);
