@@ -4,9 +4,12 @@
 #pragma once
 
 #include "platform/Component.h"
+#include "platform/Event.h"
 
 class LevelProgress : public Component {
 public:
+    Event<> onNextLevel;  // a new level begins
+
     bool IsOnLevelUpProcess() const { return _isOnLevelUpProcess; }
 
 private:

@@ -47,9 +47,10 @@ public:
 
     void OnPlayerHitBlock(GameObject& block);
     void OnSelectSkin(const ChallengeItem& item);
+    // Points for the level: counted (unless the target is reached) and announced.
+    void UpdateGameScore(int c);
 
 private:
-    void UpdateGameScore(int c);
     void SubtractBlockScore(GameObject& block, int b);
     int GetLiveCountFromCollectible(Collider2D& collectible) const;
     void OnCollectibleHit(Collider2D& collectible);

@@ -12,4 +12,6 @@ struct ChallengeItem {
     std::shared_ptr<Material> material;           // the body's and the burst ball's look
     Color collectibleTextColor = Color::White();  // numbers and bursts of pick-ups
     Vector3 playerBodyRotation{0.0f, 0.0f, 0.0f}; // degrees, of each segment's mesh
+    Vector3 collectibleRotation{0.0f, 0.0f, 0.0f};  // degrees, of a pick-up's model
+    Color collectibleBaseColor = Color::White();    // the pulsing base under a pick-up
 };

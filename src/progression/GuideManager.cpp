@@ -15,6 +15,7 @@ void GuideManager::ShowWarningText(bool show) { IsRedLineGuideShow = show; }
 void GuideManager::ShowEatBallText(bool show) { IsEatGuideShow = show; }
 void GuideManager::OnCollectibleHit(CollectibleBusrt* /*burst*/) {}
 void GuideManager::OnShowWarning(GameObject& /*warning*/) {}
+void GuideManager::OnBlockHit(GameObject& /*block*/, bool /*isLeft*/) {}
 
 bool GuideManager::IsCameraOutViewGuideFinish() const {
     return scene().settings().GetInt(CAMERA_OUT_VIEW_GUIDE_KEY, 0) == 1;

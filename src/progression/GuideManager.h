@@ -25,6 +25,8 @@ public:
     void ShowEatBallText(bool show);
     // A collectible was eaten; burst is the ball it burst into (may be null).
     void OnCollectibleHit(CollectibleBusrt* burst);
+    // A block was hit (the first hit shows the block hint).
+    void OnBlockHit(GameObject& block, bool isLeft);
     // The camera-edge warning marker came up.
     void OnShowWarning(GameObject& warning);
     // The camera-edge hint has been shown once on this installation.

@@ -1,13 +1,39 @@
-// Block explosions and combos. For now only the combo count the head's speed reads;
-// the explosions come with the block line.
+// Blows up destroyed blocks: an explosion in the block's colour leaning the way it was
+// pushed, the block hidden, and destructions in quick succession counted as a combo
+// worth level points.
 #pragma once
 
+#include <memory>
+
 #include "platform/Component.h"
+#include "platform/Event.h"
+#include "platform/MathTypes.h"
+#include "platform/Object.h"
+#include "platform/Scene.h"
+
+class GameObject;
+class Material;
+class PlayerLiveCalculator;
+class SoundManager;
 
 class BlockParticleManager : public Component {
 public:
+    Ref<SoundManager> soundManager;                    // scene
+    Ref<PlayerLiveCalculator> playerLiveCalculator;    // scene: the head's
+    Template comboBlockParticleTemplate;               // scene
+    Template destroyParticleTemplate;                  // scene
+    float comboTrasholdInSeconds = 0.5f;               // scene
+
     int ComboCount() const { return _comboCount; }
 
-private:
+    void Start() override;
+    void OnDestroy() override;
+    void OnBlockDestroy(GameObject& block);
+    void RunParticleOnBlockDestroy(const Template& particle, const Vector3& position,
+                                   const std::shared_ptr<Material>& material);
+    void RunParticleOnCombo(const Vector3& position, const std::shared_ptr<Material>& material);
+    void DestroyBlock(GameObject& block);
+
+protected:
     int _comboCount = 0;
 };

@@ -1,4 +1,7 @@
 #include "track/PerfectTransitionHandler.h"
 
-void PerfectTransitionHandler::HandlePerfectTransition(const HermitianCurve& /*curve*/, const Vector3& /*start*/,
-                                                       float /*t*/, float /*period*/) {}
+void PerfectTransitionHandler::Start() {}
+void PerfectTransitionHandler::HandlePerfectTransition(const HermitianCurve&, const Vector3&, float, float) {}
+void PerfectTransitionHandler::CalculatePerfectTransition(const Vector3&, const HermitianCurve&) {}
+void PerfectTransitionHandler::SimulatePerfectTransition(float, float, float, const HermitianCurve&, const Vector3&) {}
+void PerfectTransitionHandler::StartPerfectTransition(float) {}

@@ -2,6 +2,6 @@
 
 #include "platform/audio/AudioSource.h"
 
-void SoundManager::PlayCollectibleHit() {
-    if (AudioSource* s = collectibleHit.Get()) s->Play();
+void SoundManager::Play(const Ref<AudioSource>& source) {
+    if (AudioSource* s = source.Get()) s->Play();
 }

@@ -1,0 +1,20 @@
+// On every block: armed by the perfect-transition check for the one block the coming
+// lane change will hit, it fires once when the head reaches the hit point and tells
+// the wave (onBlockHit).
+#pragma once
+
+#include "platform/Component.h"
+#include "platform/Event.h"
+
+class GameObject;
+
+class HitBlock : public Component {
+public:
+    Event<float, GameObject&, bool> onBlockHit;  // head speed along its curve, this block, head's isLeft
+
+    void Start() override;
+    void OnDestroy() override;
+    void SetupBlockHit();
+    void OnBlockHit();
+    void DispatchOnBlockHit(float speed, bool isLeft);
+};
