@@ -11,5 +11,5 @@ void ScoreSystem::UpdateScore(int n) {
 
 void ScoreSystem::UpdateBestScoreIfReached() {
     ISettingsStore& store = scene().settings();
-    store.SetInt(BEST_KEY, std::max(store.GetInt(BEST_KEY, 0), _currentLevelScore));
+    store.SetInt(bestCollectedHpInLevelKey, std::max(store.GetInt(bestCollectedHpInLevelKey, 0), _currentLevelScore));
 }

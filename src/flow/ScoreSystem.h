@@ -6,7 +6,7 @@
 
 class ScoreSystem : public Component {
 public:
-    static constexpr const char* BEST_KEY = "BestCollectedHpInLevel";
+    static constexpr const char* bestCollectedHpInLevelKey = "BestCollectedHpInLevel";
 
     // Written by the live count after each collectible (its name is the partners').
     int _currentLevelScore = 0;

@@ -65,11 +65,22 @@ float CameraSpeed::GetCurrentSpeed() {
     return speed;
 }
 
+void CameraSpeed::SetCameraKillTime(float seconds) {
+    if (!(seconds > 0.0f) || !std::isfinite(seconds)) {
+        Log::Error("CameraSpeed: kill time %g refused; keeping %g", static_cast<double>(seconds),
+                   static_cast<double>(_cameraKillTime));
+        return;
+    }
+    _cameraKillTime = seconds;
+}
+
 float CameraSpeed::CalculateCameraSpeed() const {
     if (!_playerSpeed) return 0.0f;
     const float h = CameraHalfHeight();
     float factor = 1.0f;
-    if (_isSpeedingDownAfterTransition) {
+    if (h <= 0.0f) {
+        // No view to fall out of (no main camera, or one not behind the track).
+    } else if (_isSpeedingDownAfterTransition) {
         factor = speedCurveWhenPlayerPassesBlocks.Evaluate(_elapsedTimeOnPlayerTransition / _playerTransitionDuration);
     } else {
         const GameObject* head = player.Get();

@@ -29,7 +29,9 @@ public:
     float CalculateCameraSpeed() const;
     float InitialSpeed() const { return _initialSpeed; }
     void InitialSpeed(float speed) { _initialSpeed = speed; }
-    void SetCameraKillTime(float seconds) { _cameraKillTime = seconds; }
+    // A kill time that is not positive and finite is refused (logged): it would make the
+    // pursuit speed infinite.
+    void SetCameraKillTime(float seconds);
     void SetAutoBreakerEnabled(bool enabled) { _isAutoBreakerEnabled = enabled; }
     // Half the visible height at the track's depth, from the main camera's world z.
     float CameraHalfHeight() const;
@@ -41,8 +43,8 @@ public:
 private:
     void CheckPlayerTransition(float dt);
 
-    PlayerController* _playerController = nullptr;
-    PlayerSpeed* _playerSpeed = nullptr;
+    Ref<PlayerController> _playerController;
+    Ref<PlayerSpeed> _playerSpeed;
     float _initialSpeed = 0.0f;
     float _elapsedTimeOnPlayerTransition = 0.0f;
     bool _isSpeedingDownAfterTransition = false;

@@ -12,9 +12,10 @@ const float T_END = 1.0f + std::numeric_limits<float>::denorm_min();
 }  // namespace
 
 void DrawDebugHermitianCurves::Start() {
-    if (!(step > 0.0f)) {
-        // A zero or negative step would never finish a curve.
-        Log::Error("DrawDebugHermitianCurves: step %g must be positive; nothing is drawn", static_cast<double>(step));
+    if (!(step >= MIN_STEP)) {
+        // A zero, negative or vanishing step would never finish a curve (t stops growing).
+        Log::Error("DrawDebugHermitianCurves: step %g must be at least %g; nothing is drawn", static_cast<double>(step),
+                   static_cast<double>(MIN_STEP));
         return;
     }
     if (!ball) return;
@@ -29,7 +30,7 @@ void DrawDebugHermitianCurves::Start() {
 }
 
 void DrawDebugHermitianCurves::Update() {
-    if (!(step > 0.0f)) return;
+    if (!(step >= MIN_STEP)) return;
     // Walked by index rather than collected into a list, so a frame allocates nothing.
     std::size_t ballIndex = 0;
     const GameObject& self = gameObject();

@@ -12,7 +12,8 @@ class HermitianCurve;
 
 class DrawDebugHermitianCurves : public Component {
 public:
-    float step = 0.05f;       // parameter step between samples; must be positive
+    static constexpr float MIN_STEP = 0.001f;  // finer than this is refused (logged)
+    float step = 0.05f;       // parameter step between samples, at least MIN_STEP
     Template ball;            // marker template; empty: lines only
     std::vector<GameObject*> balls;  // made once, when first active; owned by the scene
 

@@ -1,7 +1,6 @@
 #include "player/FadeOutOnGameOver.h"
 
 #include <memory>
-#include <vector>
 
 #include "flow/GameState.h"
 #include "platform/Collider2D.h"
@@ -27,48 +26,41 @@ void FadeOutOnGameOver::OnDestroy() {
     _requestHandle = {};
 }
 
+void FadeOutOnGameOver::Awake() {
+    // Collected once: pooled obstacles are reused in play and never change shape.
+    gameObject().GetComponentsInChildren(_colliders, true);
+    gameObject().GetComponentsInChildren(_meshes, true);
+    gameObject().GetComponentsInChildren(_sprites, true);
+}
+
 void FadeOutOnGameOver::FadeOut() {
     // A pooled obstacle out of play has nothing to fade; Reset readies it when reused.
     if (!gameObject().activeInHierarchy()) return;
-
-    std::vector<Collider2D*> colliders;
-    gameObject().GetComponentsInChildren(colliders, true);
-    for (Collider2D* c : colliders) c->SetEnabled(false);
-
-    std::vector<MeshRenderer*> meshes;
-    gameObject().GetComponentsInChildren(meshes, true);
-    for (MeshRenderer* r : meshes) {
+    for (Collider2D* c : _colliders) c->SetEnabled(false);
+    for (MeshRenderer* r : _meshes) {
         std::shared_ptr<Material> material = r->sharedMaterial;
         if (!material) continue;
         // The material is held by the tween: a renderer may drop it while the fade runs.
+        // Keyed by the material, which other obstacles share, so Reset can find every fade of it.
         scene()
             .tweens.DoAlpha([material] { return material->color; }, [material](Color c) { material->color = c; }, 0.0f,
                             fadeDuration)
             .SetLink(*this)
-            .SetTarget(this)
+            .SetTarget(material.get())
             .OnComplete([this] { gameObject().SetActive(false); });
     }
-
-    std::vector<SpriteRenderer*> sprites;
-    gameObject().GetComponentsInChildren(sprites, true);
-    for (SpriteRenderer* s : sprites) s->SetEnabled(false);
+    for (SpriteRenderer* sr : _sprites) sr->SetEnabled(false);
 }
 
 void FadeOutOnGameOver::Reset() {
-    // A fade still running would finish by deactivating the obstacle in its new use.
-    scene().tweens.KillTweensOf(this);
-
-    std::vector<Collider2D*> colliders;
-    gameObject().GetComponentsInChildren(colliders, true);
-    for (Collider2D* c : colliders) c->SetEnabled(true);
-
-    std::vector<MeshRenderer*> meshes;
-    gameObject().GetComponentsInChildren(meshes, true);
-    for (MeshRenderer* r : meshes) {
-        if (r->sharedMaterial) r->sharedMaterial->color.a = 1.0f;
+    for (Collider2D* c : _colliders) c->SetEnabled(true);
+    for (MeshRenderer* r : _meshes) {
+        if (!r->sharedMaterial) continue;
+        // A fade of the shared material still running (this obstacle's or another's) would
+        // make the reused obstacle invisible: finish them now (the dying ones deactivate),
+        // then show the material again.
+        scene().tweens.KillTweensOf(r->sharedMaterial.get(), true);
+        r->sharedMaterial->color.a = 1.0f;
     }
-
-    std::vector<SpriteRenderer*> sprites;
-    gameObject().GetComponentsInChildren(sprites, true);
-    for (SpriteRenderer* s : sprites) s->SetEnabled(false);
+    for (SpriteRenderer* sr : _sprites) sr->SetEnabled(false);
 }

@@ -3,16 +3,22 @@
 // Reset() readies it for reuse.
 #pragma once
 
+#include <vector>
+
 #include "platform/Component.h"
 #include "platform/Event.h"
 #include "platform/Object.h"
 
+class Collider2D;
 class GameState;
+class MeshRenderer;
+class SpriteRenderer;
 
 class FadeOutOnGameOver : public Component {
 public:
     float fadeDuration = 0.5f;  // scene, seconds
 
+    void Awake() override;
     void Start() override;
     void OnDestroy() override;
     void Reset();
@@ -22,4 +28,7 @@ private:
 
     Ref<GameState> _gameState;
     EventHandle _requestHandle;
+    std::vector<Collider2D*> _colliders;  // of this object and its children, which it owns
+    std::vector<MeshRenderer*> _meshes;
+    std::vector<SpriteRenderer*> _sprites;
 };

@@ -75,6 +75,7 @@ void PlayerController::OnDestroy() {
 }
 
 void PlayerController::Update() {
+    if (!_cameraHolder || !_mainCameraMovement) return;  // the camera went: nothing to run against
     const float dt = scene().time.deltaTime;
     Movement(dt);
     if (!_gameState || !_gameState->IsInGame()) return;
@@ -212,11 +213,8 @@ void PlayerController::CheckCameraView() {
 }
 
 void PlayerController::OnFirstTouch() {
-    if (!isFirstTouch) return;
-    if (!_playerSpeed) {  // not started (or disabled for a broken scene)
-        isFirstTouch = false;
-        return;
-    }
+    // Before Start (or in a broken scene) there is nothing to start yet.
+    if (!isFirstTouch || !_playerSpeed || !_cameraHolder) return;
     const int level = scene().settings().GetInt(LeaderBoardModel::KEY_CURRENT_LEVEL_INDEX, 0) + 1;
     StatisticsManager::Instance().Send(MainFuncEnv::TYPE, MainFuncEnv::ACTION_GAME_START, {std::to_string(level)});
     if (Collider2D* c = _headCollider.Get()) c->SetEnabled(true);

@@ -78,17 +78,17 @@ private:
 
     float _elapsedTime = 0.0f;
     float _transitionLimitRatio = 0.99f;
-    Transform* _cameraHolder = nullptr;
-    CameraMovement* _mainCameraMovement = nullptr;
+    Ref<Transform> _cameraHolder;
+    Ref<CameraMovement> _mainCameraMovement;
     Ref<GameState> _gameState;
     PerfectTransitionHandler* _perfectTransitionHandler = nullptr;
     PlayerSpeed* _playerSpeed = nullptr;
-    LevelProgress* _levelProgress = nullptr;
+    Ref<LevelProgress> _levelProgress;
     float _playerSpeedAlongCurve = 0.0f;
     bool _shouldUseComboCurve = false;
     float _newTransitionPeriod = 0.0f;
     bool _isAutoBreakerEnabled = false;
-    Camera* _camera = nullptr;
+    Ref<Camera> _camera;
     float _cameraHalfHeight = 0.0f;
     bool _isBlockHit = false;
     std::array<HermitianCurve*, 4> _curves{};

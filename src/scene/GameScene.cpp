@@ -50,6 +50,7 @@
 namespace {
 
 constexpr float DEG_TO_RAD = 0.017453292f;
+constexpr int MAX_BODY_COUNT = 1000;  // segments are objects made at load
 constexpr float NUMBER_Z = -0.6f;  // in front of the head, towards the camera
 
 void ReadCurve(const DataFile::Node& node, GameSceneTuning::Curve& out) {
@@ -189,7 +190,10 @@ bool GameSceneTuning::Load(const std::string& path, GameSceneTuning& out, std::s
         body.Read("distanceBetweenBodyParts", out.distanceBetweenBodyParts);
         body.Read("segmentRadius", out.segmentRadius);
         body.Read("color", out.bodyColor);
-        if (body.valid() && out.maxBodyCount < 1) body.AddError("maxBodyCount", "must be at least 1");
+        if (body.valid() && (out.maxBodyCount < 1 || out.maxBodyCount > MAX_BODY_COUNT)) {
+            body.AddError("maxBodyCount", "must be from 1 to " + std::to_string(MAX_BODY_COUNT));
+        }
+        Positive(body, "segmentRadius", out.segmentRadius);
         Positive(body, "interpolationStep", out.interpolationStep);
         if (body.valid() && out.distanceBetweenBodyParts < out.interpolationStep) {
             body.AddError("distanceBetweenBodyParts", "must be at least interpolationStep");
@@ -297,6 +301,8 @@ void BuildGameScene(Scene& scene, const GameSceneTuning& t) {
                                        Color{0.05f, 0.06f, 0.12f, 0.55f}, t.numberSize, 1);
     textGroup.mainTextMesh =
         &Number(scene, "Number", player.transform(), {0, 0, NUMBER_Z}, Color{0.05f, 0.06f, 0.12f, 1}, t.numberSize, 2);
+    // Shown from the first frame, so the head does not count up to its start length.
+    textGroup.SetNumber(PlayerLiveCalculator::START_LIVE_COUNT);
 
     // The chain head records the path and carries the head's rolling mesh.
     GameObject& chainHead = Make(scene, "ChainHead", {0, 0, 0}, &player.transform());
@@ -371,5 +377,8 @@ void BuildGameScene(Scene& scene, const GameSceneTuning& t) {
     // The start screen's tap starts the run.
     RestartPopup& start = BuildStartScreen(scene);
     controller.restartPopup = &start;
-    start.onTap.Subscribe([&controller] { controller.OnFirstTouch(); });
+    Ref<PlayerController> head = &controller;
+    start.onTap.Subscribe([head] {
+        if (PlayerController* c = head.Get()) c->OnFirstTouch();
+    });
 }

@@ -19,6 +19,6 @@ void SecondChanceManager::OnRequestGameOver() { GameOver(); }
 void SecondChanceManager::GameOver() {
     StatisticsManager::Instance().Send(MainFuncEnv::TYPE, isPlayerOutsideCameraView ? MainFuncEnv::ACTION_DEATH_QUIT
                                                                                     : MainFuncEnv::ACTION_DEATH_HIT);
-    _isLevelUp = false;
+    isLevelUp = false;
     if (GameState* gs = gameState.Get()) gs->currentState(GameState::State::GameOver);
 }

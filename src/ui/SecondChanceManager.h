@@ -16,6 +16,7 @@ public:
 
     Ref<GameState> gameState;  // scene reference
     bool isSecondChancePopupShow = false;
+    bool isLevelUp = false;  // a level-up happened in this run
 
     void Start() override;
     void OnDestroy() override;
@@ -25,5 +26,4 @@ public:
 
 private:
     EventHandle _requestHandle;
-    bool _isLevelUp = false;
 };

@@ -263,13 +263,18 @@ TEST_F(DrawDebugHermitianCurvesTest, WithoutBallTemplateDrawsLinesOnly) {
     EXPECT_EQ(scene.render.lines.count(), 2 * SAMPLES);
 }
 
-TEST_F(DrawDebugHermitianCurvesTest, NonPositiveStepDrawsNothing) {
-    drawer->step = 0.0f;
+class DrawDebugBadStepTest : public DrawDebugHermitianCurvesTest, public ::testing::WithParamInterface<float> {};
+
+// A step that would never finish a curve (zero, negative, or too small for t to grow)
+// draws nothing rather than looping forever or making billions of markers.
+TEST_P(DrawDebugBadStepTest, DrawsNothing) {
+    drawer->step = GetParam();
     scene.Load();
-    DrawFrame();  // must return rather than loop forever
+    DrawFrame();
     EXPECT_TRUE(drawer->balls.empty());
     EXPECT_EQ(scene.render.lines.count(), 0);
 }
+INSTANTIATE_TEST_SUITE_P(Steps, DrawDebugBadStepTest, ::testing::Values(0.0f, -0.05f, 1e-9f));
 
 TEST_F(DrawDebugHermitianCurvesTest, SteadyFramesAllocateNothing) {
     scene.Load();

@@ -140,7 +140,7 @@ TEST_P(PlayerLiveCalculatorCollectibleTest, ContactAddsTheNumberAndCountsTowards
     } else {
         EXPECT_EQ(levelScores, (std::vector<int>{15}));
         EXPECT_EQ(collected, (std::vector<int>{5}));
-        EXPECT_EQ(scene.settings().GetInt(ScoreSystem::BEST_KEY, 0), 15);
+        EXPECT_EQ(scene.settings().GetInt(ScoreSystem::bestCollectedHpInLevelKey, 0), 15);
     }
     Step(10);
     EXPECT_EQ(head->GetScore(), 9) << "a lasting contact counts once";

@@ -182,14 +182,18 @@ TEST_F(FadeOutOnGameOverTest, ResetReadiesTheObstacleForReuse) {
     EXPECT_EQ(CollidersInWorld(*obstacles[0]), 2);
 }
 
-TEST_F(FadeOutOnGameOverTest, ResetDuringTheFadeKeepsTheReusedObstacleActive) {
+// Reused (Reset, then switched on, as the pool does) while the shared material is still
+// fading: the dying obstacles finish at once and the reused one stays visible.
+TEST_F(FadeOutOnGameOverTest, ResetDuringTheFadeLeavesTheReusedObstacleVisible) {
     state->RequestGameOver();
     StepFor(FADE * 0.5f);
     Fader(*obstacles[0]).Reset();
+    obstacles[0]->SetActive(true);
+    EXPECT_FALSE(obstacles[1]->activeSelf()) << "the other fade is finished, not left running";
     StepFor(FADE + 0.1f);
-    EXPECT_TRUE(obstacles[0]->activeSelf()) << "its own fade is stopped";
+    EXPECT_TRUE(obstacles[0]->activeSelf());
     EXPECT_EQ(CollidersInWorld(*obstacles[0]), 2);
-    EXPECT_FALSE(obstacles[1]->activeSelf());
+    EXPECT_NEAR(material->color.a, 1.0f, 1e-6f) << "no fade left to hide it";
 }
 
 TEST_F(FadeOutOnGameOverTest, PooledObstacleOutOfPlayIsLeftAlone) {
