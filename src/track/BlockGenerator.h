@@ -20,8 +20,11 @@ class GameState;
 class Material;
 class PlayerLiveCalculator;
 class ScoreComponent;
+class HitBlock;
 class StringWave;
 class Transform;
+class TurnOverBlock;
+class Collider2D;
 
 class BlockGenerator : public Component {
 public:
@@ -84,6 +87,19 @@ public:
     void OnGameOver();
 
 private:
+    void CreateBlocks();
+    void ChainSwayPhase(int index);
+    void RecycleRearmostBlock();
+    // Renderers of the block and its children, and its collider, back on.
+    void ShowBlock(int index);
+    Sequence RerollLine();
+    int ShownLiveCount() const;
+    // Creation indices in line order: the ring holds every block, so a recycle moves the
+    // head and writes the old front behind the back without allocating.
+    int FrontBlock() const { return _blocks[static_cast<std::size_t>(_blocksHead)]; }
+    int PopFrontBlock();
+    void PushBackBlock(int index);
+
     float _blockHpDifficulty = 0.0f;
     int _blockHpRelativeRange = 0;
     float _noiseRangePercent = 0.0f;
@@ -91,4 +107,33 @@ private:
     float _noiseLowerBoundProbability = 0.0f;
     float _easyBlockProbability = 0.0f;
     float _easyBlockAndPlayerLiveCountRatio = 0.0f;
+
+    Ref<GameObject> _cameraHolder;
+    Ref<ScoreComponent> _playerLiveComponent;
+    Ref<PlayerLiveCalculator> _playerLiveCalculator;
+    Ref<StringWave> _stringWave;
+    Ref<GameState> _gameState;  // gameState, or the one on this object
+    EventHandle _liveByBlockHandle, _liveChangedHandle, _gameOverHandle;
+
+    Vector3 _lastPosition{0.0f};
+    int _previousBrickHp = 0;
+    int _previousLiveCount = 0;  // 0: no hit since the last game over
+    bool _requestBlockColorChange = false;
+
+    // One entry per block, in creation order.
+    std::vector<Ref<ColorChanger>> _blockColorChnagerArray;
+    std::vector<Ref<GameObject>> _blockArray;
+    std::vector<Ref<ScoreComponent>> _scoreComponents;
+    std::vector<Ref<FloatingWaveBlock>> _floatingWaveBlockArray;
+    std::vector<Ref<TurnOverBlock>> _turnOverBlocks;
+    std::vector<Ref<Collider2D>> _blockColliders;
+    std::vector<Ref<HitBlock>> _hitBlocks;
+    std::vector<EventHandle> _hitBlockHandles;
+
+    std::vector<int> _blocks;  // ring of creation indices, rearmost at _blocksHead
+    int _blocksHead = 0;
+    int _blocksCount = 0;
+
+    std::vector<int> _rerollSnapshot;  // the re-roll's own copy of the line
+    SequenceHandle _rerollHandle;
 };

@@ -15,6 +15,7 @@ class GameObject;
 class Material;
 class PlayerLiveCalculator;
 class SoundManager;
+class StringWave;
 
 class BlockParticleManager : public Component {
 public:
@@ -36,4 +37,13 @@ public:
 
 protected:
     int _comboCount = 0;
+
+private:
+    // Builds one explosion (no sound) and has it removed once its sparks and glow are over.
+    void MakeExplosion(const Template& particle, const Vector3& position, const std::shared_ptr<Material>& material);
+    void RemoveWhenSpent(GameObject& explosion);
+
+    Ref<StringWave> _stringWave;
+    EventHandle _blockDestroyHandle;
+    float _previousBlockDestroyTime = 0.0f;  // scaled game time
 };

@@ -1,7 +1,21 @@
-// The ball a collectible bursts into when eaten. For now a marker the guide manager is
-// handed; the burst comes with the collectibles.
+// The ball a collectible bursts into when the head takes it (made by PlayerLiveCalculator
+// per use): when first active it fades its mesh renderer's own material out over
+// `duration` and then destroys its object.
 #pragma once
 
 #include "platform/Component.h"
+#include "platform/Object.h"
 
-class CollectibleBusrt : public Component {};
+class MeshRenderer;
+
+class CollectibleBusrt : public Component {
+public:
+    float duration = 0.5f;  // scene: seconds of the fade
+
+    void Start() override;
+
+private:
+    void DestroySelf();
+
+    Ref<MeshRenderer> _renderer;
+};

@@ -4,6 +4,8 @@
 // Keeps a pool; dresses them in the selected skin. On the game manager.
 #pragma once
 
+#include <vector>
+
 #include "platform/Component.h"
 #include "platform/Event.h"
 #include "platform/MathTypes.h"
@@ -14,6 +16,8 @@
 class GameObject;
 class GameState;
 class LevelProgress;
+class PlayerLiveCalculator;
+class Transform;
 
 class CollectibleGenerator : public Component {
 public:
@@ -52,6 +56,21 @@ public:
     void OnSelectSkin(const ChallengeItem& item);
     void OnPlayerNearToLoseLiveCount();
 
+    // The steps of a placement, each usable alone. Draws come from scene().random in
+    // the order a placement makes them.
+    int GetLiveCount();
+    float GenerateNoiseHp(float lo, float hi);
+    // Whole part of value; the fractions add up and pay out a 1 once they pass 1.
+    int CorrectPlayerLiveCount(float value);
+    bool IsOnLeftSide();
+    void LimitCollectiblesOnSameSide(bool& isLeft);
+    bool ShouldAddNoise();
+    void IncrementProgression();
+    void ResetTimer();
+    void ResetElapsedTime();
+    void CheckToDestroyCollectible();
+    bool IsOutsideCameraView(const GameObject& object) const;
+
 protected:
     float _levelMinDurationInSeconds = 20.0f;
     int _targetHpForLevelUp = 0;
@@ -63,4 +82,33 @@ protected:
     float _noiseRangePercent = 0.0f;
     float _noiseLowerBoundProbability = 0.0f;
     bool _isCollectibleGeneratedOnCurrentBlock = false;
+
+private:
+    void PlaceCollectible(const Vector3& blockPosition);
+    void ChangeCollecibleMaterial(GameObject& collectible);
+
+    Ref<Transform> _cameraHolder;
+    Ref<GameState> _gameState;
+    Ref<PlayerLiveCalculator> _liveCalculator;
+    std::vector<Ref<GameObject>> _collectibles;  // the pool, in creation order
+    ChallengeItem _currentChallengeItem;
+    bool _isSkinSelected = false;
+    int _progressionNumber = 1;
+    float _currentPeriodInSeconds = 0.0f;
+    float _elapsedTime = 0.0f;
+    bool _shouldGenerate = false;
+    bool _isOnLeftSideLastTime = false;
+    int _sameSideCreatedCount = 0;
+    bool _shouldHelpPlayerWithCollectibles = false;
+    float _liveCountError = 0.0f;
+    bool _isGenerationEnabled = false;
+    int _frontIndex = 0;
+    int _rearIndex = 0;
+
+    EventHandle _gameOverHandle;
+    EventHandle _idleHandle;
+    EventHandle _startedHandle;
+    EventHandle _nextLevelHandle;
+    EventHandle _skinHandle;
+    EventHandle _nearToLoseHandle;
 };

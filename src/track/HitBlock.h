@@ -5,8 +5,11 @@
 
 #include "platform/Component.h"
 #include "platform/Event.h"
+#include "platform/Object.h"
 
 class GameObject;
+class PerfectTransitionHandler;
+class PlayerController;
 
 class HitBlock : public Component {
 public:
@@ -14,7 +17,16 @@ public:
 
     void Start() override;
     void OnDestroy() override;
+    // Arms the block for the handler's next OnPlayerHitBlock; arming an armed block
+    // changes nothing.
     void SetupBlockHit();
     void OnBlockHit();
     void DispatchOnBlockHit(float speed, bool isLeft);
+
+private:
+    void FindPlayer();
+
+    Ref<PlayerController> _playerController;
+    Ref<PerfectTransitionHandler> _perfectTransitionHandler;
+    EventHandle _hitHandle;  // set while armed
 };

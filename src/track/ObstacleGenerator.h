@@ -4,6 +4,8 @@
 // On the game manager.
 #pragma once
 
+#include <vector>
+
 #include "platform/Component.h"
 #include "platform/Event.h"
 #include "platform/MathTypes.h"
@@ -11,8 +13,11 @@
 #include "platform/Scene.h"
 
 class ChangeLaneWarningManager;
+class GameObject;
 class GameState;
 class PlayerController;
+class ScoreComponent;
+class Transform;
 
 class ObstacleGenerator : public Component {
 public:
@@ -51,8 +56,27 @@ public:
     void CheckToGenerateObstacle();
 
 private:
+    void PlaceObstacle(const Vector3& blockPosition);
+    void RetireObstacleBehindCamera();
+    void DrawGenerationPeriod();
+    Transform* CameraHolder();
+
+    Ref<Transform> _cameraHolder;
+    std::vector<Ref<GameObject>> _obstacles;  // the pool, in creation order
+    Ref<ScoreComponent> _playerScoreComponent;
+    Ref<ChangeLaneWarningManager> _requestSource;  // the manager subscribed to
+    EventHandle _requestHandle;
+    int _previousBlockHp = 0;
     float _minPeriodInSeconds = 0.0f;
     float _maxPeriodInSeconds = 0.0f;
     float _laneProbabilityForPlayer = 0.0f;
+    float _currentGenerationPeriodInSeconds = 0.0f;
+    float _elapsedTime = 0.0f;
+    bool _shouldGenerateObstacleWithNextBlock = false;
+    bool _isRequestedObstacleOnLeftLane = false;
+    bool _isObstacleRequested = false;
+    int _frontIndex = 0;
+    int _rearIndex = 0;
     int _lastObstacleDistance = 0;
+    bool _loggedNoCameraHolder = false;
 };

@@ -5,14 +5,19 @@
 // player object.
 #pragma once
 
+#include <array>
 #include <limits>
 
 #include "platform/Component.h"
 #include "platform/Event.h"
 #include "platform/MathTypes.h"
 #include "platform/Object.h"
+#include "platform/Tween.h"
 
+class Camera;
+class Collider2D;
 class HermitianCurve;
+class PerfectWave;
 class SoundManager;
 
 class PerfectTransitionHandler : public Component {
@@ -44,4 +49,29 @@ public:
 protected:
     bool _isPerfectTransition = false;
     float _blockHitCurveParam = std::numeric_limits<float>::infinity();
+
+private:
+    static constexpr std::array<float, 4> SAMPLE_PARAMS{0.3541929f, 0.5005737f, 0.4357821f, 0.5639842f};
+    static constexpr float SAMPLE_RADIUS = 0.2f;
+    // Room for everything that can stand around one sample point (blocks, pick-ups).
+    static constexpr int OVERLAP_CAPACITY = 16;
+
+    void FastSimulatePerfectTransition(const Vector3& start, const HermitianCurve& curve);
+    // One sample: true when it touched a block, which is then armed for parameter p.
+    bool TestSample(float p, const Vector3& start, const HermitianCurve& curve);
+    void SlowDownTime(float duration);
+    void FadeOutSlowMotion();
+    void MoveAndRotateCamera();
+
+    float _transitionDuration = 0.0f;
+    Ref<Camera> _mainCamera;
+    Vector3 _oldCameraPosition{0.0f};
+    Vector3 _oldCameraRotation{0.0f};
+    Vector3 _curveMiddlePoint{0.0f};
+    Ref<PerfectWave> _perfectWave;
+    std::array<Collider2D*, OVERLAP_CAPACITY> _overlaps{};
+    // The camera's move and its way back; a new move that begins before they end
+    // starts from the stored rest pose instead of the displaced one.
+    Tween _cameraMoveTween, _cameraRotateTween;
+    bool _isCameraMoving = false;
 };

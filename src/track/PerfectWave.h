@@ -11,6 +11,7 @@
 #include "platform/Object.h"
 #include "platform/Scene.h"
 
+class BlockGenerator;
 class GameObject;
 class PlayerController;
 
@@ -27,4 +28,15 @@ public:
     // The index k of the gap holding point: entries k and k + 1 (wrapping) of blocks.
     static int GetNeighbourBlocksStartIndex(const std::vector<GameObject*>& blocks, const Vector3& point);
     static bool IsPointInMiddleOfBlocks(const GameObject& a, const GameObject& b, const Vector3& point);
+
+private:
+    // Switches the ring's particle at index on at block's x and y, turned to the head's side.
+    void SparkParticle(int index, const GameObject& block, bool isLeft);
+    static Color BlockColor(const GameObject& block);
+
+    std::vector<Ref<GameObject>> _particles;
+    int _startIndex = 0;
+    float _particleZ = 0.0f;  // the template's z
+    Ref<BlockGenerator> _blockGenerator;
+    std::vector<GameObject*> _blocks;  // reused by every wave
 };

@@ -1,11 +1,93 @@
 #include "track/PowerUpGenerator.h"
 
-void PowerUpGenerator::OnParseFinish() {}
-void PowerUpGenerator::ResetTimer() {}
-void PowerUpGenerator::ResetElapsedTime() {}
-void PowerUpGenerator::Awake() {}
-void PowerUpGenerator::Update() {}
-void PowerUpGenerator::OnDestroy() {}
-void PowerUpGenerator::OnBlockCreated(Vector3) {}
-void PowerUpGenerator::EnablePowerUpGenerator() {}
-void PowerUpGenerator::DisablePowerUpGenerator() {}
+#include "flow/GameState.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/render/Camera.h"
+
+void PowerUpGenerator::OnParseFinish() {
+    _currentPeriodInSeconds = _periodInSeconds + scene().random.Range(_minDeltaPeriodInSeconds, _maxDeltaPeriodInSeconds);
+}
+
+void PowerUpGenerator::ResetTimer() {
+    _elapsedTime = 0.0f;
+    _shouldGenerate = false;
+    OnParseFinish();
+}
+
+void PowerUpGenerator::ResetElapsedTime() { _elapsedTime = 0.0f; }
+
+void PowerUpGenerator::Awake() {
+    _gameState = gameObject().GetComponent<GameState>();
+    if (GameState* state = _gameState.Get()) {
+        _startedHandle = state->OnGameStartedEvent.Subscribe(this, &PowerUpGenerator::EnablePowerUpGenerator);
+        _idleHandle = state->OnGameIdleEvent.Subscribe(this, &PowerUpGenerator::DisablePowerUpGenerator);
+    } else {
+        Log::Error("PowerUpGenerator on '%s': no GameState on the object; no power-ups", gameObject().name.c_str());
+    }
+    // Cameras join the render world when enabled, which may come after this Awake.
+    Camera* camera = Camera::main(scene());
+    GameObject* cameraObject = camera ? &camera->gameObject() : scene().FindWithTag("MainCamera");
+    if (cameraObject) _cameraHolder = cameraObject->transform().parent();
+    if (!_cameraHolder) Log::Error("PowerUpGenerator: the main camera has no holder; power-ups are not retired");
+}
+
+void PowerUpGenerator::Update() {
+    const GameState* state = _gameState.Get();
+    if (state && state->IsInGame()) _elapsedTime += scene().time.deltaTime;
+    _shouldGenerate = _elapsedTime >= _currentPeriodInSeconds ? _isGenerationEnabled : false;
+}
+
+void PowerUpGenerator::OnDestroy() {
+    if (GameState* state = _gameState.Get()) {
+        state->OnGameStartedEvent.Unsubscribe(_startedHandle);
+        state->OnGameIdleEvent.Unsubscribe(_idleHandle);
+    }
+    _startedHandle = {};
+    _idleHandle = {};
+}
+
+void PowerUpGenerator::OnBlockCreated(Vector3 position) {
+    if (!_shouldGenerate || _currentPeriodInSeconds == 0.0f) return;
+    if (powerUpTemplates.empty()) {
+        if (!_isMissingTemplatesLogged) Log::Error("PowerUpGenerator: no power-up templates; nothing placed");
+        _isMissingTemplatesLogged = true;
+        return;
+    }
+    // Unlike the collectibles' timer, no overshoot is carried over.
+    ResetTimer();
+    GeneratePowerUp(position);
+    CheckToDestroyPowerUp();
+}
+
+void PowerUpGenerator::EnablePowerUpGenerator() { _isGenerationEnabled = true; }
+
+void PowerUpGenerator::DisablePowerUpGenerator() {
+    _elapsedTime = 0.0f;
+    _isGenerationEnabled = false;
+}
+
+void PowerUpGenerator::GeneratePowerUp(Vector3 position) {
+    const int count = static_cast<int>(powerUpTemplates.size());
+    const int index = scene().random.Range(0, count);
+    GameObject& powerUp = scene().Instantiate(powerUpTemplates[static_cast<std::size_t>(index)]);
+    // The side is drawn over the template count too: with one template every power-up
+    // goes left.
+    const float x = scene().random.Range(0, count) % 2 == 0 ? leftPosition : rightPosition;
+    powerUp.transform().SetPosition(Vector3(x, position.y, 0.0f));
+    _powerUps.emplace_back(powerUp);
+}
+
+void PowerUpGenerator::CheckToDestroyPowerUp() {
+    // Entries whose power-up others have destroyed do not count as the oldest.
+    while (!_powerUps.empty() && !_powerUps.front()) _powerUps.pop_front();
+    if (_powerUps.empty() || !_cameraHolder) return;
+    GameObject& oldest = *_powerUps.front();
+    if (!IsOutsideCameraView(oldest)) return;
+    _powerUps.pop_front();
+    scene().Destroy(oldest);
+}
+
+bool PowerUpGenerator::IsOutsideCameraView(const GameObject& powerUp) const {
+    return powerUp.transform().position().y - _cameraHolder->position().y < -maxDistanceFromCamera;
+}

@@ -3,12 +3,18 @@
 // left behind. On the game manager.
 #pragma once
 
+#include <deque>
 #include <vector>
 
 #include "platform/Component.h"
 #include "platform/Event.h"
 #include "platform/MathTypes.h"
+#include "platform/Object.h"
 #include "platform/Scene.h"
+
+class GameObject;
+class GameState;
+class Transform;
 
 class PowerUpGenerator : public Component {
 public:
@@ -38,4 +44,23 @@ protected:
     float _periodInSeconds = 0.0f;
     float _minDeltaPeriodInSeconds = 0.0f;
     float _maxDeltaPeriodInSeconds = 0.0f;
+
+private:
+    // The placement's steps.
+    void GeneratePowerUp(Vector3 position);
+    void CheckToDestroyPowerUp();
+    bool IsOutsideCameraView(const GameObject& powerUp) const;
+
+    Ref<GameState> _gameState;
+    Ref<Transform> _cameraHolder;
+    // Oldest first. A power-up may be destroyed by others meanwhile; its entry then reads
+    // as none and is dropped.
+    std::deque<Ref<GameObject>> _powerUps;
+    float _elapsedTime = 0.0f;
+    float _currentPeriodInSeconds = 0.0f;  // 0: no power-ups
+    bool _shouldGenerate = false;
+    bool _isGenerationEnabled = false;
+    bool _isMissingTemplatesLogged = false;
+    EventHandle _startedHandle;
+    EventHandle _idleHandle;
 };

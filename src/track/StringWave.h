@@ -10,6 +10,7 @@
 #include "platform/FloatCurve.h"
 #include "platform/MathTypes.h"
 #include "platform/Object.h"
+#include "platform/Tween.h"
 
 class BlockGenerator;
 class GameObject;
@@ -38,4 +39,19 @@ public:
     // Index of block in blocks, or blocks.size() when it is not there.
     static int GetBlockIndex(const std::vector<GameObject*>& blocks, const GameObject& block);
     void CleanOldWave();
+
+private:
+    void FirstWaveEnded(int index);
+    void LastWave(int index);
+    // Each hit carries its own block and y, so a second hit within one period does not
+    // redirect the first one's destroy.
+    void DestroyBlock(const Ref<GameObject>& block, float hitY, const Tween& firstSwing);
+
+    Ref<BlockGenerator> _blockGenerator;
+    std::vector<WaveItem> _affected;
+    std::vector<GameObject*> _blocks;  // scratch for GetBlocks, sized for the pool once
+    float _isLeftMultiplier = 1.0f;
+    int _endWaveCallbacks = 0;
+    Ref<GameObject> _currentBlockHit;
+    Vector3 _hitBlockPosition{0.0f};
 };

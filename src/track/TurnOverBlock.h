@@ -22,11 +22,15 @@ public:
     void Start() override;
     void TurnOver(int newHp);
 
-    // Toggles _isRotated and snaps the block and text to the start of a turn.
+    // Stops a running half-turn (the tweens whose target is this component: a door turn
+    // should target its tweens the same way), toggles _isRotated and snaps the block and
+    // the text (may be null) to the start of a turn.
     void ToggleAndSnap(GameObject* text);
     // Moves the text to the block's other face.
     static void MoveTextToOtherFace(GameObject& text);
 
 private:
+    void TurnSecondHalf();
+
     int _blockNewHp = 0;
 };

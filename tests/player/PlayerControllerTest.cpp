@@ -60,6 +60,9 @@ protected:
         straight(-4, 3);
         straight(4, 3);
         handler = &player->AddComponent<PerfectTransitionHandler>();
+        // No block line here, so every change would be a perfect one: keep its slow
+        // motion out of the timings under test.
+        handler->minTimeScale = 1.0f;
         collider = &player->AddComponent<CircleCollider2D>();
 
         holder = &scene.CreateGameObject("CameraHolder");

@@ -1,0 +1,90 @@
+#include "track/RewardFlierGenerator.h"
+
+#include <charconv>
+
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/render/Camera.h"
+#include "player/PlayerLiveCalculator.h"
+#include "player/ScoreComponent.h"
+#include "progression/AbstractChallengeProgress.h"
+#include "track/ObjectFlier.h"
+#include "track/PerfectWave.h"
+#include "track/StringWave.h"
+#include "ui/TextGroupUpdater.h"
+
+void RewardFlierGenerator::Awake() {
+    // Class-wide and raised during start-up: taken at creation so the first selection
+    // is not missed by whoever raises it when first active.
+    _skinHandle = AbstractChallengeProgress::OnSelectSkin.Subscribe(this, &RewardFlierGenerator::OnSelectSkin);
+}
+
+void RewardFlierGenerator::Start() {
+    if (StringWave* wave = blockStringWave.Get()) {
+        _blockHandle = wave->onBlockDestroy.Subscribe(this, &RewardFlierGenerator::OnBlockDestroy);
+    }
+    if (PerfectWave* perfect = blockPerfectWave.Get()) {
+        _perfectHandle = perfect->onPerfectWave.Subscribe(this, &RewardFlierGenerator::OnSpawnFlier);
+    }
+    if (PlayerLiveCalculator* live = playerLiveCalculator.Get()) {
+        _collectedHandle = live->CollectibleCollectedEvent.Subscribe(this, &RewardFlierGenerator::CollectibleCollectedEvent);
+    }
+}
+
+void RewardFlierGenerator::OnDestroy() {
+    AbstractChallengeProgress::OnSelectSkin.Unsubscribe(_skinHandle);
+    _skinHandle = {};
+    if (StringWave* wave = blockStringWave.Get()) wave->onBlockDestroy.Unsubscribe(_blockHandle);
+    if (PerfectWave* perfect = blockPerfectWave.Get()) perfect->onPerfectWave.Unsubscribe(_perfectHandle);
+    if (PlayerLiveCalculator* live = playerLiveCalculator.Get()) live->CollectibleCollectedEvent.Unsubscribe(_collectedHandle);
+    _blockHandle = _perfectHandle = _collectedHandle = {};
+}
+
+void RewardFlierGenerator::OnBlockDestroy(GameObject& block) {
+    const ScoreComponent* score = block.GetComponent<ScoreComponent>();
+    OnSpawnFlier(block.transform().position(), score ? score->GetScore() : 0);
+}
+
+void RewardFlierGenerator::OnSpawnFlier(Vector3 position, int score) {
+    if (ObjectFlier* flier = CreateColectibleFlier(position, score, Color::White())) {
+        flier->targetLocalPosition = SCORE_TARGET;
+        flier->targetScale = flier->transform().localScale * SCORE_SCALE_MULTIPLIER;
+    }
+}
+
+void RewardFlierGenerator::CollectibleCollectedEvent(Vector3 position, int value) {
+    if (ObjectFlier* flier = CreateColectibleFlier(position, value, _challengeItem.collectibleTextColor)) {
+        flier->targetLocalPosition = COLLECTIBLE_TARGET;
+        flier->targetScale = flier->transform().localScale * COLLECTIBLE_SCALE_MULTIPLIER;
+    }
+}
+
+void RewardFlierGenerator::OnSelectSkin(const ChallengeItem& item) { _challengeItem = item; }
+
+ObjectFlier* RewardFlierGenerator::CreateColectibleFlier(const Vector3& position, int value, const Color& color) {
+    if (!collectibleFlierTemplate) return nullptr;
+    Camera* camera = Camera::main(scene());
+    if (!camera) {
+        Log::Error("RewardFlierGenerator: no main camera; no flier shown");
+        return nullptr;
+    }
+    GameObject& flierObject = scene().Instantiate(collectibleFlierTemplate);
+    flierObject.transform().SetParent(&camera->transform(), true);
+    flierObject.transform().SetPosition(position);
+
+    ObjectFlier* flier = flierObject.GetComponent<ObjectFlier>();
+    if (!flier) {
+        Log::Error("RewardFlierGenerator: the flier template has no ObjectFlier; removed");
+        scene().Destroy(flierObject);
+        return nullptr;
+    }
+    if (TextGroupUpdater* text = flierObject.GetComponentInChildren<TextGroupUpdater>()) {
+        // "+" and at most 11 characters of an int: short enough to stay in the texts'
+        // own storage.
+        char buffer[16] = {'+'};
+        auto [end, ec] = std::to_chars(buffer + 1, buffer + sizeof buffer, value);
+        text->SetText(std::string_view(buffer, ec == std::errc() ? static_cast<std::size_t>(end - buffer) : 1));
+        text->SetColor(color);
+    }
+    return flier;
+}
