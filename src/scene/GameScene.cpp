@@ -377,8 +377,5 @@ void BuildGameScene(Scene& scene, const GameSceneTuning& t) {
     // The start screen's tap starts the run.
     RestartPopup& start = BuildStartScreen(scene);
     controller.restartPopup = &start;
-    Ref<PlayerController> head = &controller;
-    start.onTap.Subscribe([head] {
-        if (PlayerController* c = head.Get()) c->OnFirstTouch();
-    });
+    start.onTap.Subscribe(&controller, &PlayerController::OnFirstTouch);
 }

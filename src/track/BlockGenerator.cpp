@@ -9,6 +9,7 @@
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/Transform.h"
+#include "platform/render/Renderer.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
@@ -34,20 +35,6 @@ int Truncate(float value) {
     if (value >= 2147483520.0f) return 2147483520;
     if (value <= -2147483520.0f) return -2147483520;
     return static_cast<int>(value);
-}
-
-bool IsRenderer(Component& c) {
-    return dynamic_cast<MeshRenderer*>(&c) || dynamic_cast<SpriteRenderer*>(&c) || dynamic_cast<TextMesh*>(&c) ||
-           dynamic_cast<ParticleSystem*>(&c);
-}
-
-void SetRenderersEnabled(GameObject& object, bool enabled) {
-    for (int i = 0; i < object.componentCount(); ++i) {
-        Component& c = object.GetComponentAt(i);
-        if (IsRenderer(c)) c.SetEnabled(enabled);
-    }
-    const Transform& t = object.transform();
-    for (int i = 0; i < t.childCount(); ++i) SetRenderersEnabled(t.GetChild(i)->gameObject(), enabled);
 }
 
 }  // namespace

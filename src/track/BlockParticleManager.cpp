@@ -7,6 +7,7 @@
 #include "platform/Scene.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/Renderer.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/TextMesh.h"
@@ -18,21 +19,6 @@
 namespace {
 
 constexpr float GLOW_TURN_DEGREES = 10.0f;
-
-// Every kind of renderer of an active subtree goes off; the line switches them on again
-// when it recycles the block.
-void HideRenderers(GameObject& object) {
-    if (!object.activeInHierarchy()) return;
-    for (int i = 0; i < object.componentCount(); ++i) {
-        Component& c = object.GetComponentAt(i);
-        if (dynamic_cast<MeshRenderer*>(&c) || dynamic_cast<SpriteRenderer*>(&c) || dynamic_cast<TextMesh*>(&c) ||
-            dynamic_cast<ParticleSystem*>(&c)) {
-            c.SetEnabled(false);
-        }
-    }
-    const Transform& t = object.transform();
-    for (int i = 0; i < t.childCount(); ++i) HideRenderers(t.GetChild(i)->gameObject());
-}
 
 }  // namespace
 
@@ -134,6 +120,6 @@ void BlockParticleManager::RemoveWhenSpent(GameObject& explosion) {
 }
 
 void BlockParticleManager::DestroyBlock(GameObject& block) {
-    HideRenderers(block);
+    SetRenderersEnabled(block, false);  // the line switches them on again when it recycles the block
     if (auto* collider = block.GetComponent<Collider2D>()) collider->SetEnabled(false);
 }

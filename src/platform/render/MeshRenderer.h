@@ -5,11 +5,11 @@
 
 #include <memory>
 
-#include "platform/Component.h"
+#include "platform/render/Renderer.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 
-class MeshRenderer : public Component {
+class MeshRenderer : public Renderer {
 public:
     MeshRenderer() = default;
     MeshRenderer(PrimitiveType type, std::shared_ptr<Material> material)

@@ -9,12 +9,12 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Component.h"
+#include "platform/render/Renderer.h"
 #include "platform/MathTypes.h"
 #include "platform/Random.h"
 #include "platform/render/Texture.h"
 
-class ParticleSystem : public Component {
+class ParticleSystem : public Renderer {
 public:
     int maxParticles = 256;            // pool size, applied when Play or Emit finds no live particles
     Color startColor = Color::White();

@@ -5,11 +5,11 @@
 
 #include <memory>
 
-#include "platform/Component.h"
+#include "platform/render/Renderer.h"
 #include "platform/MathTypes.h"
 #include "platform/render/Texture.h"
 
-class SpriteRenderer : public Component {
+class SpriteRenderer : public Renderer {
 public:
     std::shared_ptr<Texture> sprite;  // null: a plain square
     Color color = Color::White();     // tint and alpha

@@ -7,12 +7,12 @@
 
 #include <string>
 
-#include "platform/Component.h"
+#include "platform/render/Renderer.h"
 #include "platform/MathTypes.h"
 
 enum class TextAlignment { Left, Center, Right };
 
-class TextMesh : public Component {
+class TextMesh : public Renderer {
 public:
     // Short texts (up to 15 bytes) are kept without a heap allocation when reassigned.
     std::string text;
