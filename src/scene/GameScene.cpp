@@ -37,6 +37,7 @@
 #include "player/PlayerSpeed.h"
 #include "player/ScoreComponent.h"
 #include "progression/GuideManager.h"
+#include "scene/TrackScene.h"
 #include "scene/TrackScenery.h"
 #include "track/BlockParticleManager.h"
 #include "track/PerfectTransitionHandler.h"
@@ -51,6 +52,7 @@ namespace {
 
 constexpr float DEG_TO_RAD = 0.017453292f;
 constexpr int MAX_BODY_COUNT = 1000;  // segments are objects made at load
+constexpr int MAX_POOL = 200;         // pools are objects made at load
 constexpr float NUMBER_Z = -0.6f;  // in front of the head, towards the camera
 
 void ReadCurve(const DataFile::Node& node, GameSceneTuning::Curve& out) {
@@ -213,6 +215,83 @@ bool GameSceneTuning::Load(const std::string& path, GameSceneTuning& out, std::s
         track.Read("postSpacing", out.postSpacing);
         Positive(track, "postSpacing", out.postSpacing);
         if (track.valid() && out.postColors.empty()) track.AddError("postColors", "must name at least one colour");
+
+        const DataFile::Node blocks = file.Object("blocks");
+        GameSceneTuning::Blocks& b = out.blocks;
+        blocks.Read("count", b.count);
+        blocks.Read("spacing", b.spacing);
+        blocks.Read("size", b.size);
+        blocks.Read("numberSize", b.numberSize);
+        blocks.Read("numberColor", b.numberColor);
+        blocks.Read("maxDistanceFromCamera", b.maxDistanceFromCamera);
+        blocks.Read("turnDuration", b.turnDuration);
+        blocks.Read("green", b.green);
+        blocks.Read("yellow", b.yellow);
+        blocks.Read("red", b.red);
+        blocks.Read("waveCurve", b.waveCurve);
+        blocks.Read("comboThreshold", b.comboThreshold);
+        blocks.Read("explosionParticles", b.explosionParticles);
+        blocks.Read("perfectScore", b.perfectScore);
+        blocks.Read("frictionParticles", b.frictionParticles);
+        if (blocks.valid() && (b.count < 1 || b.count > MAX_POOL)) blocks.AddError("count", "must be from 1 to " + std::to_string(MAX_POOL));
+        if (blocks.valid() && b.frictionParticles < 1) blocks.AddError("frictionParticles", "must be at least 1");
+        Positive(blocks, "spacing", b.spacing);
+        Positive(blocks, "size", b.size);
+        if (blocks.valid() && b.size >= b.spacing) blocks.AddError("size", "must be less than spacing (the gaps are the perfect transitions)");
+
+        const DataFile::Node pickups = file.Object("pickups");
+        GameSceneTuning::Pickups& p = out.pickups;
+        pickups.Read("collectibleCount", p.collectibleCount);
+        pickups.Read("sideDifficulty", p.sideDifficulty);
+        pickups.Read("collectibleRadius", p.collectibleRadius);
+        pickups.Read("collectibleColor", p.collectibleColor);
+        pickups.Read("baseColor", p.baseColor);
+        pickups.Read("textColor", p.textColor);
+        pickups.Read("pulseScale", p.pulseScale);
+        pickups.Read("pulseDuration", p.pulseDuration);
+        pickups.Read("burstDuration", p.burstDuration);
+        pickups.Read("obstacleCount", p.obstacleCount);
+        pickups.Read("obstacleColor", p.obstacleColor);
+        pickups.Read("obstacleFade", p.obstacleFade);
+        pickups.Read("warningFade", p.warningFade);
+        pickups.Read("armorHp", p.armorHp);
+        pickups.Read("autoBreakerDuration", p.autoBreakerDuration);
+        pickups.Read("autoBreakerSpeedIncrease", p.autoBreakerSpeedIncrease);
+        pickups.Read("armorColor", p.armorColor);
+        pickups.Read("autoBreakerColor", p.autoBreakerColor);
+        for (auto [field, n] : {std::pair{"collectibleCount", p.collectibleCount}, std::pair{"obstacleCount", p.obstacleCount},
+                                std::pair{"armorHp", p.armorHp}}) {
+            if (pickups.valid() && (n < 1 || n > MAX_POOL)) pickups.AddError(field, "must be from 1 to " + std::to_string(MAX_POOL));
+        }
+        Positive(pickups, "collectibleRadius", p.collectibleRadius);
+
+        const DataFile::Node level = file.Object("level");
+        GameSceneTuning::Level& l = out.level;
+        level.Read("blockHpDifficulty", l.blockHpDifficulty);
+        level.Read("blockHpRelativeRange", l.blockHpRelativeRange);
+        level.Read("blockNoiseProbability", l.blockNoiseProbability);
+        level.Read("blockNoiseRangePercent", l.blockNoiseRangePercent);
+        level.Read("blockNoiseLowerBoundProbability", l.blockNoiseLowerBoundProbability);
+        level.Read("easyBlockProbability", l.easyBlockProbability);
+        level.Read("easyBlockAndPlayerLiveCountRatio", l.easyBlockAndPlayerLiveCountRatio);
+        level.Read("targetHpForLevelUp", l.targetHpForLevelUp);
+        level.Read("levelMinDurationInSeconds", l.levelMinDurationInSeconds);
+        level.Read("collectibleHpIncrement", l.collectibleHpIncrement);
+        level.Read("collectiblePeriodInSeconds", l.collectiblePeriodInSeconds);
+        level.Read("collectibleMinDeltaPeriodInSeconds", l.collectibleMinDeltaPeriodInSeconds);
+        level.Read("collectibleMaxDeltaPeriodInSeconds", l.collectibleMaxDeltaPeriodInSeconds);
+        level.Read("collectibleNoiseProbability", l.collectibleNoiseProbability);
+        level.Read("collectibleNoiseRangePercent", l.collectibleNoiseRangePercent);
+        level.Read("collectibleNoiseLowerBoundProbability", l.collectibleNoiseLowerBoundProbability);
+        level.Read("obstacleMinPeriodInSeconds", l.obstacleMinPeriodInSeconds);
+        level.Read("obstacleMaxPeriodInSeconds", l.obstacleMaxPeriodInSeconds);
+        level.Read("obstacleLaneProbabilityForPlayer", l.obstacleLaneProbabilityForPlayer);
+        level.Read("obstacleTimeoutToShowWarning", l.obstacleTimeoutToShowWarning);
+        level.Read("obstacleWarningDuration", l.obstacleWarningDuration);
+        level.Read("powerUpPeriodInSeconds", l.powerUpPeriodInSeconds);
+        level.Read("powerUpMinDeltaPeriodInSeconds", l.powerUpMinDeltaPeriodInSeconds);
+        level.Read("powerUpMaxDeltaPeriodInSeconds", l.powerUpMaxDeltaPeriodInSeconds);
+        Positive(level, "levelMinDurationInSeconds", l.levelMinDurationInSeconds);
     }
     error = file.FormatErrors();
     return file.ok();
@@ -245,8 +324,16 @@ void BuildGameScene(Scene& scene, const GameSceneTuning& t) {
     GameObject& soundObject = Make(scene, "SoundManager", {0, 0, 0});
     auto& sound = soundObject.AddComponent<SoundManager>();
     auto& pickUp = Make(scene, "CollectibleHit", {0, 0, 0}, &soundObject.transform()).AddComponent<AudioSource>();
-    pickUp.clip = ClipSynth::Synthesize(GameSound::PickUp);
+    auto source = [&](const char* name, GameSound clip) {
+        auto& s = Make(scene, name, {0, 0, 0}, &soundObject.transform()).AddComponent<AudioSource>();
+        s.clip = ClipSynth::Synthesize(clip);
+        return &s;
+    };
     sound.collectibleHit = &pickUp;
+    pickUp.clip = ClipSynth::Synthesize(GameSound::PickUp);
+    sound.blockExplosion = source("BlockExplosion", GameSound::BlockExplosion);
+    sound.blockComboExplosion = source("BlockComboExplosion", GameSound::ComboExplosion);
+    sound.passingBetweenBlocks = source("PassingBetweenBlocks", GameSound::PassBetweenBlocks);
     GameObject& progress = Make(scene, "LevelProgress", {0, 0, 0});
     progress.tag = "LevelProgress";
     progress.AddComponent<LevelProgress>();
@@ -301,8 +388,17 @@ void BuildGameScene(Scene& scene, const GameSceneTuning& t) {
                                        Color{0.05f, 0.06f, 0.12f, 0.55f}, t.numberSize, 1);
     textGroup.mainTextMesh =
         &Number(scene, "Number", player.transform(), {0, 0, NUMBER_Z}, Color{0.05f, 0.06f, 0.12f, 1}, t.numberSize, 2);
-    // Shown from the first frame, so the head does not count up to its start length.
+    // Shown from the first frame, so the head does not count up to its start length, and
+    // in place before the block line (which starts first) draws its numbers from it.
     textGroup.SetNumber(PlayerLiveCalculator::START_LIVE_COUNT);
+    player.GetComponent<ScoreComponent>()->SetScore(PlayerLiveCalculator::START_LIVE_COUNT);
+
+    // Child 2: the badge of the booster the head carries.
+    GameObject& badge = Make(scene, "Badge", {0, 0, 0.3f}, &player.transform());
+    auto& badgeSprite = badge.AddComponent<SpriteRenderer>();
+    badgeSprite.size = Vector2(t.headRadius * 4.0f, t.headRadius * 4.0f);
+    badgeSprite.sortingOrder = -1;
+    badgeSprite.SetEnabled(false);
 
     // The chain head records the path and carries the head's rolling mesh.
     GameObject& chainHead = Make(scene, "ChainHead", {0, 0, 0}, &player.transform());
@@ -373,6 +469,9 @@ void BuildGameScene(Scene& scene, const GameSceneTuning& t) {
             post.AddComponent<MeshRenderer>(PrimitiveType::Cube, postMaterials[static_cast<std::size_t>(i) % postMaterials.size()]);
         }
     }
+
+    BuildTrack(scene, t, TrackLinks{gm, gameState, player, controller, live, sound, vibration, holder,
+                                     *progress.GetComponent<LevelProgress>(), floor});
 
     // The start screen's tap starts the run.
     RestartPopup& start = BuildStartScreen(scene);

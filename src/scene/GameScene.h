@@ -61,6 +61,50 @@ struct GameSceneTuning {
     std::vector<Color> postColors;
     float postSpacing = 0.0f;
 
+    // The block line and its effects.
+    struct Blocks {
+        int count = 0;
+        float spacing = 0.0f, size = 0.0f, numberSize = 0.0f;
+        Color numberColor;
+        float maxDistanceFromCamera = 0.0f, turnDuration = 0.0f;
+        Color green, yellow, red;
+        FloatCurve waveCurve;
+        float comboThreshold = 0.0f;
+        int explosionParticles = 0, perfectScore = 0, frictionParticles = 0;
+    } blocks;
+
+    // Collectibles, obstacles and power-ups.
+    struct Pickups {
+        int collectibleCount = 0;
+        float sideDifficulty = 0.0f, collectibleRadius = 0.0f;
+        Color collectibleColor, baseColor, textColor;
+        float pulseScale = 0.0f, pulseDuration = 0.0f, burstDuration = 0.0f;
+        int obstacleCount = 0;
+        Color obstacleColor;
+        float obstacleFade = 0.0f, warningFade = 0.0f;
+        int armorHp = 0;
+        float autoBreakerDuration = 0.0f, autoBreakerSpeedIncrease = 0.0f;
+        Color armorColor, autoBreakerColor;
+    } pickups;
+
+    // One level's row, applied at load until the level table exists.
+    struct Level {
+        float blockHpDifficulty = 0.0f;
+        int blockHpRelativeRange = 0;
+        float blockNoiseProbability = 0.0f, blockNoiseRangePercent = 0.0f, blockNoiseLowerBoundProbability = 0.0f;
+        float easyBlockProbability = 0.0f, easyBlockAndPlayerLiveCountRatio = 0.0f;
+        int targetHpForLevelUp = 0;
+        float levelMinDurationInSeconds = 0.0f, collectibleHpIncrement = 0.0f;
+        float collectiblePeriodInSeconds = 0.0f, collectibleMinDeltaPeriodInSeconds = 0.0f,
+              collectibleMaxDeltaPeriodInSeconds = 0.0f;
+        float collectibleNoiseProbability = 0.0f, collectibleNoiseRangePercent = 0.0f,
+              collectibleNoiseLowerBoundProbability = 0.0f;
+        float obstacleMinPeriodInSeconds = 0.0f, obstacleMaxPeriodInSeconds = 0.0f,
+              obstacleLaneProbabilityForPlayer = 0.0f;
+        float obstacleTimeoutToShowWarning = 0.0f, obstacleWarningDuration = 0.0f;
+        float powerUpPeriodInSeconds = 0.0f, powerUpMinDeltaPeriodInSeconds = 0.0f, powerUpMaxDeltaPeriodInSeconds = 0.0f;
+    } level;
+
     // Half the visible height at the track's depth.
     float HalfHeight() const;
 

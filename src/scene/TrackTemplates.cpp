@@ -39,6 +39,14 @@ Template MakeBlockTemplate(const BlockLook& look) {
         view.transform().localScale = Vector3(look.size);
         auto& renderer = view.AddComponent<MeshRenderer>(PrimitiveType::Cube, look.material);
         colors._meshRenderer = &renderer;
+
+        GameObject& tap = scene.CreateGameObject("TapZone", &root.transform());
+        tap.tag = "PlayerTap";
+        tap.transform().localPosition = Vector3(0.0f, -look.tapZoneLead, 0.0f);
+        tap.AddComponent<BoxCollider2D>().size = Vector2(look.zoneWidth, 0.3f);
+        GameObject& near = scene.CreateGameObject("NearZone", &root.transform());
+        near.tag = "PlayerNear";
+        near.AddComponent<BoxCollider2D>().size = Vector2(look.zoneWidth, look.size + 0.4f);
         turn.textField = &number;
         door.textField = &number;
     };

@@ -14,10 +14,15 @@ struct BlockLook {
     Color numberColor = Color::White();
     std::shared_ptr<Material> material;  // until the line paints it
     float turnDuration = 0.4f;
+    // The auto-breaker's marks: a "PlayerTap" line across the lanes this far before the
+    // block (where a swing must start to go through it) and a "PlayerNear" band over it.
+    float tapZoneLead = 2.6f;
+    float zoneWidth = 7.0f;
 };
 
 // A block of the line: root tagged "Block" with a box trigger, ScoreComponent,
 // HitBlock, ColorChanger, TurnOverBlock and TurnOverBlockOnPerfectTransition; child 0
 // "Content" with FloatingWaveBlock holding child 0 "Number" (the text, in front) and
-// child 1 "View" (the cube, painted through the ColorChanger).
+// child 1 "View" (the cube, painted through the ColorChanger); children 1 and 2 are the
+// auto-breaker's "TapZone" and "NearZone".
 Template MakeBlockTemplate(const BlockLook& look);

@@ -1,0 +1,30 @@
+// The track's part of the game scene: the block line and its effects on the game
+// manager, collectibles, obstacles and power-ups with their templates, the lane warning,
+// the skin the pick-ups wear until skins exist, and the tuning of the one level.
+#pragma once
+
+struct GameSceneTuning;
+class GameObject;
+class GameState;
+class PlayerController;
+class PlayerLiveCalculator;
+class Scene;
+class SoundManager;
+class VibrationManager;
+class LevelProgress;
+
+// What the rest of the scene already made and the track wires to.
+struct TrackLinks {
+    GameObject& gameManager;
+    GameState& gameState;
+    GameObject& player;
+    PlayerController& controller;
+    PlayerLiveCalculator& live;
+    SoundManager& sound;
+    VibrationManager& vibration;
+    GameObject& holder;
+    LevelProgress& levelProgress;
+    GameObject& floor;
+};
+
+void BuildTrack(Scene& scene, const GameSceneTuning& tuning, const TrackLinks& links);
