@@ -10,6 +10,8 @@
 #include "player/PlayerLiveCalculator.h"
 #include "player/ScoreComponent.h"
 #include "scene/GameScene.h"
+#include "track/PerfectWave.h"
+#include "track/StringWave.h"
 #include "ui/SecondChanceManager.h"
 
 namespace {
@@ -28,6 +30,9 @@ class RunRecorder : public Component {
 public:
     int laneChanges = 0;
     int gameOverRequests = 0;
+    int blocksHit = 0;
+    int perfects = 0;
+    int levelPoints = 0;
 
     void Start() override {
         GameObject* gm = scene().FindWithTag("GameManager");
@@ -58,6 +63,24 @@ public:
         }
         if (auto* live = player->GetComponent<PlayerLiveCalculator>()) {
             live->onPlayerLiveCountChanged.Subscribe([this](int n) { Record("live_count", {RunReport::Int("count", n)}); });
+            // Raised for every level point: pick-ups and combo points alike.
+            live->CollectibleCollectedEvent.Subscribe([this](Vector3, int value) {
+                levelPoints += value;
+                Record("level_points", {RunReport::Int("value", value)});
+            });
+        }
+        if (auto* wave = gm->GetComponent<StringWave>()) {
+            wave->onBlockDestroy.Subscribe([this](GameObject& block) {
+                ++blocksHit;
+                const auto* score = block.GetComponent<ScoreComponent>();
+                Record("block_hit", {RunReport::Int("hp", score ? score->GetScore() : 0)});
+            });
+        }
+        if (auto* perfect = gm->GetComponent<PerfectWave>()) {
+            perfect->onPerfectWave.Subscribe([this](Vector3, int score) {
+                ++perfects;
+                Record("perfect", {RunReport::Int("score", score)});
+            });
         }
     }
 
@@ -104,6 +127,9 @@ void GameRun::Summarize(Scene& scene, RunReport& report) {
         RunReport::Num("holder_y", holder ? holder->transform().position().y : 0.0),
         RunReport::Int("lane_changes", recorder ? recorder->laneChanges : 0),
         RunReport::Int("game_over_requests", recorder ? recorder->gameOverRequests : 0),
+        RunReport::Int("blocks_hit", recorder ? recorder->blocksHit : 0),
+        RunReport::Int("perfect_transitions", recorder ? recorder->perfects : 0),
+        RunReport::Int("level_points", recorder ? recorder->levelPoints : 0),
         RunReport::Int("live_count", score ? score->GetScore() : 0),
         RunReport::Int("body_segments", chain ? chain->chainBodyCount() : 0),
         RunReport::Int("objects", scene.objectCount()),

@@ -1,6 +1,7 @@
 // The game scene as the headless runner plays it: the scene itself plus a recorder that
 // writes what happened into the run report (state changes, lane changes, the live count,
-// the game-over request, and the head and camera once a second).
+// blocks hit, perfect transitions, level points won, the game-over request, and the head
+// and camera once a second).
 #pragma once
 
 #include "app/HeadlessRunner.h"
