@@ -279,9 +279,9 @@ void Scene::FindGameObjectsWithTag(std::string_view tag, std::vector<GameObject*
     }
 }
 
-GameObject* Scene::Find(std::string_view name) const {
+GameObject* Scene::Find(std::string_view name, bool includeInactive) const {
     for (const auto& o : _objects) {
-        if (o->name == name && o->activeInHierarchy()) return o.get();
+        if (o->name == name && (includeInactive || o->activeInHierarchy())) return o.get();
     }
     return nullptr;
 }

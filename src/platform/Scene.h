@@ -59,10 +59,10 @@ public:
     // their sequences and delayed calls); the scene stays usable but empty.
     void Unload();
 
-    // Active objects only, in creation order.
+    // Active objects only, in creation order (Find also inactive ones on request).
     GameObject* FindWithTag(std::string_view tag) const;
     void FindGameObjectsWithTag(std::string_view tag, std::vector<GameObject*>& out) const;
-    GameObject* Find(std::string_view name) const;
+    GameObject* Find(std::string_view name, bool includeInactive = false) const;
     template <typename T>
     T* FindObjectOfType(bool includeInactive = false) const {
         for (Component* c : _components) {

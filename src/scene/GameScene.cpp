@@ -233,7 +233,9 @@ bool GameSceneTuning::Load(const std::string& path, GameSceneTuning& out, std::s
         blocks.Read("explosionParticles", b.explosionParticles);
         blocks.Read("perfectScore", b.perfectScore);
         blocks.Read("frictionParticles", b.frictionParticles);
-        if (blocks.valid() && (b.count < 1 || b.count > MAX_POOL)) blocks.AddError("count", "must be from 1 to " + std::to_string(MAX_POOL));
+        // A wave moves six blocks on each side of the hit one; a shorter line would move
+        // some blocks twice.
+        if (blocks.valid() && (b.count < 12 || b.count > MAX_POOL)) blocks.AddError("count", "must be from 12 to " + std::to_string(MAX_POOL));
         if (blocks.valid() && b.frictionParticles < 1) blocks.AddError("frictionParticles", "must be at least 1");
         Positive(blocks, "spacing", b.spacing);
         Positive(blocks, "size", b.size);

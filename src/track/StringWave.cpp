@@ -48,10 +48,10 @@ void StringWave::OnBlockHit(float /*speed*/, GameObject& block, bool isLeft) {
     const int h = GetBlockIndex(_blocks, block);
     _currentBlockHit = &block;
 
-    if (h == c) {
-        // Not on the line (or no line): the index would wrap onto another block, so move
-        // nothing, but the hit still costs the snake the block.
-        Log::Error("StringWave: hit block '%s' is not on the block line; no wave", block.name.c_str());
+    if (h == c || distantNeighborAffectedByWave <= 0) {
+        // Not on the line (or no line, or a wave of no blocks): move nothing, but the hit
+        // still costs the snake the block.
+        if (h == c) Log::Error("StringWave: hit block '%s' is not on the block line; no wave", block.name.c_str());
         Invoke([this, hit = Ref<GameObject>(&block), y = _hitBlockPosition.y] { DestroyBlock(hit, y, Tween{}); },
                wavePeriod);
         return;

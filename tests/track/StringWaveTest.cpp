@@ -223,6 +223,15 @@ TEST_F(StringWaveTest, BlockOffTheLineIsDestroyedWithoutAWave) {
     EXPECT_EQ(destroyed, std::vector<GameObject*>{&stray});
 }
 
+// A wave of no neighbours (bad scene data) moves nothing, but the hit still costs the block.
+TEST_F(StringWaveTest, AWaveOfNoBlocksStillDestroysTheHitBlock) {
+    wave->distantNeighborAffectedByWave = 0;
+    Hit(*line[5]);
+    Watch(20);
+    for (int k = 0; k < LINE; ++k) EXPECT_EQ(Hi(k), 0.0f) << k;
+    EXPECT_EQ(destroyed, std::vector<GameObject*>{line[5]});
+}
+
 // The scratch lists are sized once: a hit and its wave allocate nothing, also when a
 // second wave overlaps the first.
 TEST_F(StringWaveTest, WaveAllocatesNothingOnceWarm) {

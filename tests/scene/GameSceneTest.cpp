@@ -1,0 +1,120 @@
+// The game scene as assets/scene.json builds it: the names, tags and child orders the
+// components find each other by, and where the block line puts new things.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "flow/GameState.h"
+#include "flow/LevelManager.h"
+#include "flow/LevelProgress.h"
+#include "platform/Collider2D.h"
+#include "platform/DataFile.h"
+#include "platform/GameObject.h"
+#include "platform/Scene.h"
+#include "platform/render/Camera.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/render/TextMesh.h"
+#include "player/FollowableComponent.h"
+#include "player/PlayerController.h"
+#include "scene/GameScene.h"
+#include "track/BlockGenerator.h"
+#include "track/CollectibleBaseAnimator.h"
+#include "track/FloatingWaveBlock.h"
+#include "track/HitBlock.h"
+
+namespace {
+
+class GameSceneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(GameSceneTuning::Load(DataFile::AssetPath("scene.json"), tuning, error)) << error;
+        BuildGameScene(scene, tuning);
+        scene.Load();
+        scene.Step(1.0f / 60.0f);
+    }
+    GameObject& Found(const char* name) {
+        GameObject* go = scene.Find(name, true);
+        EXPECT_NE(go, nullptr) << name;
+        return *go;
+    }
+
+    GameSceneTuning tuning;
+    Scene scene;
+};
+
+TEST_F(GameSceneTest, PartnersAreWhereTheyAreLookedFor) {
+    GameObject* gm = scene.FindWithTag("GameManager");
+    ASSERT_NE(gm, nullptr);
+    EXPECT_EQ(gm->name, "GameManager");
+    EXPECT_NE(gm->GetComponent<GameState>(), nullptr);
+    EXPECT_NE(Found("LevelManager").GetComponent<LevelManager>(), nullptr);
+    ASSERT_NE(scene.FindWithTag("LevelProgress"), nullptr);
+    EXPECT_NE(scene.FindWithTag("LevelProgress")->GetComponent<LevelProgress>(), nullptr);
+    Camera* camera = Camera::main(scene);
+    ASSERT_NE(camera, nullptr);
+    ASSERT_NE(camera->transform().parent(), nullptr);
+    EXPECT_EQ(camera->transform().parent()->gameObject().name, "CameraHolder");
+
+    GameObject* player = scene.FindWithTag("Player");
+    ASSERT_NE(player, nullptr);
+    EXPECT_NE(player->GetComponent<PlayerController>(), nullptr);
+    // The booster badge is the head's child 2; the chain head is a child too.
+    ASSERT_GT(player->transform().childCount(), 2);
+    auto* badge = player->transform().GetChild(2)->gameObject().GetComponent<SpriteRenderer>();
+    ASSERT_NE(badge, nullptr);
+    EXPECT_FALSE(badge->enabled());
+    GameObject* chainHead = scene.FindWithTag("PlayerChainHead");
+    ASSERT_NE(chainHead, nullptr);
+    EXPECT_EQ(chainHead->transform().parent(), &player->transform());
+    EXPECT_NE(chainHead->GetComponent<FollowableComponent>(), nullptr);
+}
+
+TEST_F(GameSceneTest, BlocksAndPickUpsHaveTheChildrenTheirComponentsRead) {
+    for (int i = 0; i < tuning.blocks.count; ++i) {
+        SCOPED_TRACE(i);
+        GameObject& block = Found(("block_" + std::to_string(i)).c_str());
+        EXPECT_EQ(block.tag, "Block");
+        EXPECT_NE(block.GetComponent<HitBlock>(), nullptr);
+        ASSERT_GE(block.transform().childCount(), 3);
+        GameObject& content = block.transform().GetChild(0)->gameObject();
+        EXPECT_EQ(content.name, "Content");
+        EXPECT_NE(content.GetComponent<FloatingWaveBlock>(), nullptr);
+        ASSERT_GE(content.transform().childCount(), 2);
+        EXPECT_NE(content.transform().GetChild(0)->gameObject().GetComponent<TextMesh>(), nullptr);
+        GameObject& view = content.transform().GetChild(1)->gameObject();
+        EXPECT_EQ(view.name, "View");
+        EXPECT_NE(view.GetComponent<MeshRenderer>(), nullptr);
+        // The block's own collider comes first: hiding a destroyed block switches that one off.
+        EXPECT_EQ(block.GetComponentInChildren<Collider2D>(true), block.GetComponent<Collider2D>());
+        EXPECT_EQ(block.transform().GetChild(1)->gameObject().tag, "PlayerTap");
+        EXPECT_EQ(block.transform().GetChild(2)->gameObject().tag, "PlayerNear");
+    }
+    for (int i = 0; i < tuning.pickups.collectibleCount; ++i) {
+        SCOPED_TRACE(i);
+        GameObject& c = Found(("collectible_" + std::to_string(i)).c_str());
+        EXPECT_EQ(c.tag, "Collectible");
+        ASSERT_EQ(c.transform().childCount(), 3);
+        EXPECT_NE(c.transform().GetChild(0)->gameObject().GetComponent<MeshRenderer>(), nullptr);
+        EXPECT_NE(c.transform().GetChild(1)->gameObject().GetComponent<MeshRenderer>(), nullptr);
+        EXPECT_NE(c.transform().GetChild(1)->gameObject().GetComponent<CollectibleBaseAnimator>(), nullptr);
+        EXPECT_NE(c.transform().GetChild(2)->gameObject().GetComponent<TextMesh>(), nullptr);
+    }
+}
+
+// What is placed level with a new block must reach the snake soon: a recycled block lands
+// a little above the top of the view, not far beyond it.
+TEST_F(GameSceneTest, NewBlocksLandJustAboveTheView) {
+    auto* blocks = scene.FindWithTag("GameManager")->GetComponent<BlockGenerator>();
+    Transform& holder = Found("CameraHolder").transform();
+    float lead = -1.0f;
+    blocks->BlockCreatedEvent.Subscribe([&](Vector3 at, int) { lead = at.y - holder.position().y; });
+    for (int i = 0; i < 60 * 30 && lead < 0.0f; ++i) scene.Step(1.0f / 60.0f);
+    ASSERT_GE(lead, 0.0f) << "no block was recycled in 30 s";
+    const float viewTop = tuning.HalfHeight();
+    EXPECT_GT(lead, viewTop) << "placed inside the view";
+    EXPECT_LT(lead, viewTop + 10.0f) << "placed too far ahead to reach the snake in time";
+}
+
+}  // namespace
