@@ -17,11 +17,15 @@
 #include "platform/render/TextMesh.h"
 #include "player/FollowableComponent.h"
 #include "player/PlayerController.h"
+#include "player/PlayerLiveCalculator.h"
+#include "player/ScoreComponent.h"
 #include "scene/GameScene.h"
 #include "track/BlockGenerator.h"
 #include "track/CollectibleBaseAnimator.h"
 #include "track/FloatingWaveBlock.h"
+#include "track/AutoBreakerComponent.h"
 #include "track/HitBlock.h"
+#include "track/StringWave.h"
 
 namespace {
 
@@ -115,6 +119,33 @@ TEST_F(GameSceneTest, NewBlocksLandJustAboveTheView) {
     const float viewTop = tuning.HalfHeight();
     EXPECT_GT(lead, viewTop) << "placed inside the view";
     EXPECT_LT(lead, viewTop + 10.0f) << "placed too far ahead to reach the snake in time";
+}
+
+// Under the auto-breaker the marks on the blocks steer the snake: it swings by itself,
+// breaks blocks for free and lives through the whole booster.
+TEST_F(GameSceneTest, TheAutoBreakerSteersTheSnakeThroughTheBlockLine) {
+    GameObject* player = scene.FindWithTag("Player");
+    auto* controller = player->GetComponent<PlayerController>();
+    auto* state = scene.FindWithTag("GameManager")->GetComponent<GameState>();
+    auto* wave = scene.FindWithTag("GameManager")->GetComponent<StringWave>();
+    controller->OnFirstTouch();
+    scene.Step(1.0f / 60.0f);
+    auto& booster = player->AddComponent<AutoBreakerComponent>();
+    booster.duration = 6.0f;
+    int swings = 0, hits = 0;
+    bool wasLeft = controller->isLeft;
+    wave->onBlockDestroy.Subscribe([&](GameObject&) { ++hits; });
+    for (int i = 0; i < 5 * 60; ++i) {
+        scene.Step(1.0f / 60.0f);
+        if (controller->isLeft != wasLeft) ++swings;
+        wasLeft = controller->isLeft;
+    }
+    EXPECT_GE(swings, 4) << "it switches lanes by itself at the marks";
+    EXPECT_GE(hits, 2) << "and goes through blocks";
+    EXPECT_TRUE(state->IsInGame());
+    EXPECT_EQ(player->GetComponent<ScoreComponent>()->GetScore(), PlayerLiveCalculator::START_LIVE_COUNT)
+        << "every hit is free";
+    EXPECT_FALSE(controller->isTouchOn) << "taps are the booster's";
 }
 
 }  // namespace
