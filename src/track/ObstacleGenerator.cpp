@@ -132,6 +132,12 @@ void ObstacleGenerator::PlaceObstacle(const Vector3& blockPosition) {
     GameObject& marker = scene().Instantiate(obstacleWarningTemplate);
     if (ObstacleFollower* follower = marker.GetComponentInChildren<ObstacleFollower>(true)) {
         follower->target = obstacle;
+        // Its first step comes next frame; until then it stands level with the obstacle
+        // (ahead of the view) rather than at the origin.
+        Vector3 at = marker.transform().position();
+        at.x = obstacle->transform().position().x;
+        at.y = blockPosition.y;
+        marker.transform().SetPosition(at);
     } else {
         // Only the follower's fade would ever take the marker away again.
         Log::Error("ObstacleGenerator: the warning template has no ObstacleFollower; marker dropped");
