@@ -23,6 +23,7 @@
 #include "player/PlayerSpeed.h"
 #include "progression/GuideManager.h"
 #include "track/PerfectTransitionHandler.h"
+#include "support/HeadRig.h"
 #include "ui/SecondChanceManager.h"
 
 namespace {
@@ -45,37 +46,15 @@ protected:
 
         player = &scene.CreateGameObject("Player");
         player->tag = "Player";
-        controller = &player->AddComponent<PlayerController>();
-        controller->leftPosition = 2.0f;
-        controller->rightPosition = -2.0f;
-        speed = &player->AddComponent<PlayerSpeed>();
-        // Straight curves whose tangents are their chords, so the parameter is linear.
-        auto straight = [&](float x, float y) {
-            auto& c = player->AddComponent<HermitianCurve>();
-            c.point2 = {x, y};
-            c.direction1 = c.direction2 = {x, y};
-        };
-        straight(-4, NORMAL_Y);
-        straight(4, NORMAL_Y);
-        straight(-4, 3);
-        straight(4, 3);
+        controller = &head_rig::AddController(*player, NORMAL_Y, 3.0f);
+        speed = player->GetComponent<PlayerSpeed>();
         handler = &player->AddComponent<PerfectTransitionHandler>();
         // No block line here, so every change would be a perfect one: keep its slow
         // motion out of the timings under test.
         handler->minTimeScale = 1.0f;
         collider = &player->AddComponent<CircleCollider2D>();
 
-        holder = &scene.CreateGameObject("CameraHolder");
-        holder->transform().localPosition = {0, 0, HOLDER_Z};
-        holder->AddComponent<CameraMovement>().rotationAngle = 4.0f;
-        auto& cs = holder->AddComponent<CameraSpeed>();
-        cs.player = player;
-        cs.InitialSpeed(3.0f);
-        cs.speedCurveWhenPlayerIsToLose = FloatCurve::Constant(1.0f);
-        cs.speedCurveWhenPlayerPassesBlocks = FloatCurve::Constant(1.0f);
-        GameObject& cam = scene.CreateGameObject("Main Camera", &holder->transform());
-        cam.tag = "MainCamera";
-        cam.AddComponent<Camera>().fieldOfView = 60.0f;
+        holder = &head_rig::AddCameraHolder(scene, *player, 1.0f, HOLDER_Z);
 
         controller->PlayerTransitionStartedEvent.Subscribe([this] { ++transitions; });
         state->OnRequestGameOverEvent.Subscribe([this] { ++requests; });

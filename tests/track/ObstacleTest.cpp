@@ -27,6 +27,7 @@
 #include "player/PlayerController.h"
 #include "player/PlayerSpeed.h"
 #include "player/ScoreComponent.h"
+#include "support/HeadRig.h"
 #include "support/SceneFixture.h"
 #include "track/ChangeLaneWarningManager.h"
 #include "track/ObstacleFollower.h"
@@ -58,33 +59,12 @@ protected:
 
         player = &scene.CreateGameObject("Player");
         player->tag = "Player";
-        controller = &player->AddComponent<PlayerController>();
-        controller->leftPosition = 2.0f;
-        controller->rightPosition = -2.0f;
-        player->AddComponent<PlayerSpeed>();
-        auto straight = [&](float x, float y) {
-            auto& c = player->AddComponent<HermitianCurve>();
-            c.point2 = {x, y};
-            c.direction1 = c.direction2 = {x, y};
-        };
-        straight(-4, NORMAL_Y);
-        straight(4, NORMAL_Y);
-        straight(-4, 3);
-        straight(4, 3);
+        controller = &head_rig::AddController(*player, NORMAL_Y, 3.0f);
         live = &player->AddComponent<ScoreComponent>();
         player->AddComponent<CircleCollider2D>().radius = 0.5f;
 
-        holder = &scene.CreateGameObject("CameraHolder");
-        holder->transform().localPosition = {0, 0, HOLDER_Z};
-        holder->AddComponent<CameraMovement>().rotationAngle = 4.0f;
-        auto& cs = holder->AddComponent<CameraSpeed>();
-        cs.player = player;
-        cs.InitialSpeed(3.0f);
-        cs.speedCurveWhenPlayerIsToLose = FloatCurve::Constant(0.0f);
-        cs.speedCurveWhenPlayerPassesBlocks = FloatCurve::Constant(0.0f);
-        GameObject& cam = scene.CreateGameObject("Main Camera", &holder->transform());
-        cam.tag = "MainCamera";
-        cam.AddComponent<Camera>().fieldOfView = 60.0f;
+        // Constant factors of 0: the holder keeps to the head's cruising speed.
+        holder = &head_rig::AddCameraHolder(scene, *player, 0.0f, HOLDER_Z);
         icon = &scene.CreateGameObject("LaneWarningIcon", &holder->transform());
         icon->transform().localPosition = {0.0f, 6.0f, 19.0f};
         icon->SetActive(false);

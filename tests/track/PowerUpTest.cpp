@@ -24,6 +24,7 @@
 #include "player/PlayerSpeed.h"
 #include "player/ScoreComponent.h"
 #include "support/AllocationCounter.h"
+#include "support/HeadRig.h"
 #include "support/SceneFixture.h"
 #include "track/ArmorComponent.h"
 #include "track/AutoBreakerComponent.h"
@@ -264,19 +265,8 @@ protected:
 
         player = &scene.CreateGameObject("Player");
         player->tag = "Player";
-        controller = &player->AddComponent<PlayerController>();
-        controller->leftPosition = 2.0f;
-        controller->rightPosition = -2.0f;
-        speed = &player->AddComponent<PlayerSpeed>();
-        auto straight = [&](float x, float y) {
-            auto& c = player->AddComponent<HermitianCurve>();
-            c.point2 = {x, y};
-            c.direction1 = c.direction2 = {x, y};
-        };
-        straight(-4, NORMAL_Y);
-        straight(4, NORMAL_Y);
-        straight(-4, COMBO_Y);
-        straight(4, COMBO_Y);
+        controller = &head_rig::AddController(*player, NORMAL_Y, COMBO_Y);
+        speed = player->GetComponent<PlayerSpeed>();
         player->AddComponent<PlayerLiveCalculator>();
         headScore = &player->AddComponent<ScoreComponent>();
         collector = &player->AddComponent<BoosterCollector>();
@@ -296,18 +286,9 @@ protected:
         badge = &scene.CreateGameObject("Badge", &player->transform()).AddComponent<SpriteRenderer>();
         badge->SetEnabled(false);
 
-        holder = &scene.CreateGameObject("CameraHolder");
-        holder->transform().localPosition = {0, 0, -20};
-        holder->AddComponent<CameraMovement>();
-        cameraSpeed = &holder->AddComponent<CameraSpeed>();
-        cameraSpeed->player = player;
-        cameraSpeed->InitialSpeed(3.0f);
+        holder = &head_rig::AddCameraHolder(scene, *player);
+        cameraSpeed = holder->GetComponent<CameraSpeed>();
         cameraSpeed->cameraMaxSpeed = 5.0f;
-        cameraSpeed->speedCurveWhenPlayerIsToLose = FloatCurve::Constant(1.0f);
-        cameraSpeed->speedCurveWhenPlayerPassesBlocks = FloatCurve::Constant(1.0f);
-        GameObject& cam = scene.CreateGameObject("Main Camera", &holder->transform());
-        cam.tag = "MainCamera";
-        cam.AddComponent<Camera>();
 
         block = &scene.CreateGameObject("Block");
         block->tag = "Block";
