@@ -1,11 +1,58 @@
-// The level manager (object "LevelManager"). For now only the level-up announcement the
-// power-ups end on; the level table and the scores come with the levels.
+// The level manager (object "LevelManager"): keeps the current level index, which
+// survives launches under "CurrentLevelIndex", follows the HP collected in the level,
+// announces once per level that the target is reached, and performs the level-up the
+// level-up sequence asks for. The level shown to the player is CurrentLevelIndex() + 1.
 #pragma once
 
 #include "platform/Component.h"
 #include "platform/Event.h"
+#include "platform/Object.h"
+#include "platform/Sequence.h"
+
+class GameState;
+class PlayerLiveCalculator;
 
 class LevelManager : public Component {
 public:
-    Event<int> LevelUpEvent;  // the new level index
+    static constexpr const char* CurrentLevelIndexKey = "CurrentLevelIndex";
+
+    // Scene references, read at creation; none of them may be destroyed before this.
+    Ref<PlayerLiveCalculator> _playerLiveCalculator;  // the head's live count
+    Ref<GameState> _gameState;
+
+    Event<> LevelScoreUpdatedEvent;     // the collected HP of the level changed
+    Event<> EnoughScoreToLevelUpEvent;  // the target is reached (once per level)
+    Event<> JustBeforeLevelUpEvent;     // right before LevelUpEvent
+    Event<int> LevelUpEvent;            // the new level index
+
+    int CurrentLevelIndex() const { return _currentLevelIndex; }
+    void CurrentLevelIndex(int index) { _currentLevelIndex = index; }
+    int TargetHpForLevelUp() const { return _targetHpForLevelUp; }
+    void TargetHpForLevelUp(int hp) { _targetHpForLevelUp = hp; }
+    int CurrentTargetHp() const { return _currentTargetHp; }
+    void CurrentTargetHp(int hp) { _currentTargetHp = hp; }
+
+    void Awake() override;
+    void OnDestroy() override;
+
+    // Called by the level-up sequence once the head is past the finish line.
+    void OnLevelUp();
+    // n: the HP collected in the level so far.
+    void OnGameScoreChanged(int n);
+    void OnGameOver();
+
+private:
+    // Collectibles stay uncounted for this long after a level-up (game time).
+    static constexpr float LEVEL_UP_CHECK_CLEAR_DELAY = 0.3f;
+
+    Sequence ClearLevelUpCheckLater();
+
+    int _currentLevelIndex = 0;
+    int _targetHpForLevelUp = 5;
+    int _currentTargetHp = 0;
+
+    Ref<PlayerLiveCalculator> _subscribedLive;  // those subscribed to, for OnDestroy
+    Ref<GameState> _subscribedState;
+    EventHandle _scoreHandle, _gameOverHandle;
+    SequenceHandle _clearHandle;
 };

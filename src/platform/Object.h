@@ -71,11 +71,20 @@ private:
         ++_anchor->refs;
         _ptr = target;
     }
+    // GCC 12 takes the count going to zero in one inlined copy for a use after free in
+    // another that still holds a count; the anchor is freed only by its last holder.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
     void Release() {
         if (_anchor && --_anchor->refs == 0 && _anchor->target == nullptr) delete _anchor;
         _anchor = nullptr;
         _ptr = nullptr;
     }
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic pop
+#endif
     Object::Anchor* _anchor = nullptr;
     T* _ptr = nullptr;
 };

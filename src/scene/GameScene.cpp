@@ -325,17 +325,25 @@ void BuildGameScene(Scene& scene, const GameSceneTuning& t) {
     auto& vibration = Make(scene, "VibrationManager", {0, 0, 0}).AddComponent<VibrationManager>();
     GameObject& soundObject = Make(scene, "SoundManager", {0, 0, 0});
     auto& sound = soundObject.AddComponent<SoundManager>();
-    auto& pickUp = Make(scene, "CollectibleHit", {0, 0, 0}, &soundObject.transform()).AddComponent<AudioSource>();
     auto source = [&](const char* name, GameSound clip) {
         auto& s = Make(scene, name, {0, 0, 0}, &soundObject.transform()).AddComponent<AudioSource>();
         s.clip = ClipSynth::Synthesize(clip);
         return &s;
     };
-    sound.collectibleHit = &pickUp;
-    pickUp.clip = ClipSynth::Synthesize(GameSound::PickUp);
+    AudioSource* music = source("BackgroundMusic", GameSound::MusicLoop);
+    music->loop = true;
+    music->playOnAwake = true;
+    music->volume = 0.5f;
+    sound.backgroundMusicSource = music;
     sound.blockExplosion = source("BlockExplosion", GameSound::BlockExplosion);
     sound.blockComboExplosion = source("BlockComboExplosion", GameSound::ComboExplosion);
+    sound.collectibleHit = source("CollectibleHit", GameSound::PickUp);
+    sound.btnClick = source("ButtonClick", GameSound::ButtonClick);
+    sound.newSkinUnlocked = source("NewSkinUnlocked", GameSound::NewSkin);
+    sound.gameOver = source("GameOver", GameSound::GameOver);
     sound.passingBetweenBlocks = source("PassingBetweenBlocks", GameSound::PassBetweenBlocks);
+    sound.skinSelect = source("SkinSelect", GameSound::SkinSelect);
+    sound.levelUp = source("LevelUp", GameSound::LevelUp);
     GameObject& progress = Make(scene, "LevelProgress", {0, 0, 0});
     progress.tag = "LevelProgress";
     progress.AddComponent<LevelProgress>();

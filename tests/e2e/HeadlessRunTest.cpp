@@ -101,7 +101,9 @@ TEST_F(HeadlessRunTest, TapsStartTheRunAndSwingTheHead) {
     const int live = counts.empty() ? 4 : counts.back()["count"].get<int>();
     EXPECT_EQ(summary["live_count"], live);
     EXPECT_EQ(summary["body_segments"], std::clamp(live - 1, 0, 30));
-    if (summary["state"] == "game_over") EXPECT_EQ(EventsOf(report, "request_game_over").size(), 1u);
+    if (summary["state"] == "game_over") {
+        EXPECT_EQ(EventsOf(report, "request_game_over").size(), 1u);
+    }
     // Scaled time: perfect transitions slow it down for a moment.
     EXPECT_GT(summary["time"].get<double>(), 0.0);
     EXPECT_LE(summary["time"].get<double>(), 400.0 / 60.0 + 1e-3);

@@ -1,0 +1,73 @@
+#include "flow/LevelManager.h"
+
+#include "flow/GameState.h"
+#include "platform/Log.h"
+#include "platform/Scene.h"
+#include "player/PlayerLiveCalculator.h"
+
+void LevelManager::Awake() {
+    int stored = scene().settings().GetInt(CurrentLevelIndexKey, 0);
+    if (stored < 0) {
+        // A level before the first cannot be played; start over rather than index below the table.
+        Log::Error("LevelManager: stored level index %d is negative; using 0", stored);
+        stored = 0;
+    }
+    _currentLevelIndex = stored;
+
+    _subscribedLive = _playerLiveCalculator;
+    if (PlayerLiveCalculator* live = _subscribedLive.Get()) {
+        _scoreHandle = live->GameScoreChangedEvent.Subscribe(this, &LevelManager::OnGameScoreChanged);
+    } else {
+        Log::Error("LevelManager: no live count set; the level's target is never reached");
+    }
+    _subscribedState = _gameState;
+    if (GameState* state = _subscribedState.Get()) {
+        _gameOverHandle = state->OnGameOverEvent.Subscribe(this, &LevelManager::OnGameOver);
+    } else {
+        Log::Error("LevelManager: no game state set; the target is never reached and a game over keeps the level's HP");
+    }
+}
+
+void LevelManager::OnDestroy() {
+    if (PlayerLiveCalculator* live = _subscribedLive.Get()) live->GameScoreChangedEvent.Unsubscribe(_scoreHandle);
+    if (GameState* state = _subscribedState.Get()) state->OnGameOverEvent.Unsubscribe(_gameOverHandle);
+    _scoreHandle = {};
+    _gameOverHandle = {};
+}
+
+void LevelManager::OnGameScoreChanged(int n) {
+    PlayerLiveCalculator* live = _playerLiveCalculator.Get();
+    // Between reaching the target and the level-up nothing more counts.
+    if (live && live->isLevelUpScoreAlreadyChecked) return;
+
+    _currentTargetHp = n;
+    LevelScoreUpdatedEvent.Invoke();
+
+    const GameState* state = _gameState.Get();
+    if (_currentTargetHp >= _targetHpForLevelUp && state && state->IsInGame()) {
+        if (live) live->isLevelUpScoreAlreadyChecked = true;
+        _currentTargetHp = 0;
+        EnoughScoreToLevelUpEvent.Invoke();
+    }
+}
+
+void LevelManager::OnLevelUp() {
+    ++_currentLevelIndex;
+    scene().settings().SetInt(CurrentLevelIndexKey, _currentLevelIndex);
+
+    JustBeforeLevelUpEvent.Invoke();
+    LevelUpEvent.Invoke(_currentLevelIndex);
+
+    StopSequence(_clearHandle);
+    _clearHandle = StartSequence(ClearLevelUpCheckLater());
+}
+
+Sequence LevelManager::ClearLevelUpCheckLater() {
+    co_await WaitForSeconds{LEVEL_UP_CHECK_CLEAR_DELAY};
+    if (PlayerLiveCalculator* live = _playerLiveCalculator.Get()) live->isLevelUpScoreAlreadyChecked = false;
+}
+
+void LevelManager::OnGameOver() {
+    _currentTargetHp = 0;
+    if (PlayerLiveCalculator* live = _playerLiveCalculator.Get()) live->isLevelUpScoreAlreadyChecked = false;
+}

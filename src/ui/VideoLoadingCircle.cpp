@@ -1,0 +1,3 @@
+#include "ui/VideoLoadingCircle.h"
+
+void VideoLoadingCircle::Update() { Turn(rotateSpeed * FIXED_FRAME_TIME); }
