@@ -5,32 +5,9 @@
 
 void ButtonAnimation::Awake() {
     if (!skinsButton) skinsButton = gameObject().GetComponent<AnimatingButton>();
-    AnimatingButton* button = skinsButton.Get();
-    if (!button) return;
-    _downHandle = button->onPointerDown.Subscribe([this] { OnPress(); });
-    _upHandle = button->onPointerUp.Subscribe([this] { OnRelease(); });
+    if (AnimatingButton* c = skinsButton.Get()) Follow(c->onPointerDown, c->onPointerUp);
 }
 
 void ButtonAnimation::OnDestroy() {
-    if (AnimatingButton* button = skinsButton.Get()) {
-        button->onPointerDown.Unsubscribe(_downHandle);
-        button->onPointerUp.Unsubscribe(_upHandle);
-    }
-}
-
-void ButtonAnimation::OnPress() {
-    if (_pressed) return;
-    Transform& t = transform();
-    _originalPosition = t.localPosition;
-    _originalScale = t.localScale;
-    _pressed = true;
-    t.localPosition.x -= newOffsetX;
-    t.localScale *= newScale;
-}
-
-void ButtonAnimation::OnRelease() {
-    if (!_pressed) return;
-    _pressed = false;
-    transform().localPosition = _originalPosition;
-    transform().localScale = _originalScale;
+    if (AnimatingButton* c = skinsButton.Get()) Unfollow(c->onPointerDown, c->onPointerUp);
 }
