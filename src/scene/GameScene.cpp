@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <memory>
+#include <tuple>
 
 #include "flow/DontDestroyable.h"
 #include "flow/GameConfig.h"
 #include "flow/GameState.h"
+#include "flow/LevelDataManager.h"
+#include "flow/LevelManager.h"
 #include "flow/LevelProgress.h"
 #include "flow/ScoreSystem.h"
 #include "platform/CircleCollider2D.h"
@@ -39,6 +42,10 @@
 #include "progression/GuideManager.h"
 #include "scene/TrackScene.h"
 #include "scene/TrackScenery.h"
+#include "track/BlockGenerator.h"
+#include "track/CollectibleGenerator.h"
+#include "track/ObstacleGenerator.h"
+#include "track/PowerUpGenerator.h"
 #include "track/BlockParticleManager.h"
 #include "track/PerfectTransitionHandler.h"
 #include "track/StringWave.h"
@@ -110,6 +117,18 @@ RestartPopup& BuildStartScreen(Scene& scene) {
     canvasObject.AddComponent<RectTransform>();
     canvasObject.AddComponent<Canvas>().sortingOrder = 10;
     Transform& root = canvasObject.transform();
+
+    // The level numbers beside where the progress bar will run: this level and the next.
+    for (const auto& [name, tag, x] : {std::tuple{"CurrentLevel", "CurrentLevelText", -360.0f},
+                                       std::tuple{"NextLevel", "NextLevelText", 360.0f}}) {
+        RectTransform& pill = UiBox(scene, name, root, {0.5f, 1}, {0.5f, 1}, {x, -110}, {150, 110});
+        auto& bg = pill.gameObject().AddComponent<UiImage>();
+        bg.color = Color{0.04f, 0.06f, 0.14f, 0.75f};
+        bg.cornerRadius = 1000.0f;
+        bg.raycastTarget = false;
+        Label& number = UiText(scene, pill.transform(), "", 0, 60, Color{0.96f, 0.95f, 0.90f, 1});
+        number.gameObject().tag = tag;
+    }
 
     RectTransform& screen = UiBox(scene, "StartScreen", root, {0, 0}, {1, 1}, {0, 0}, {0, 0});
     auto& popup = screen.gameObject().AddComponent<RestartPopup>();
@@ -267,36 +286,15 @@ bool GameSceneTuning::Load(const std::string& path, GameSceneTuning& out, std::s
         }
         Positive(pickups, "collectibleRadius", p.collectibleRadius);
 
-        const DataFile::Node level = file.Object("level");
-        GameSceneTuning::Level& l = out.level;
-        level.Read("blockHpDifficulty", l.blockHpDifficulty);
-        level.Read("blockHpRelativeRange", l.blockHpRelativeRange);
-        level.Read("blockNoiseProbability", l.blockNoiseProbability);
-        level.Read("blockNoiseRangePercent", l.blockNoiseRangePercent);
-        level.Read("blockNoiseLowerBoundProbability", l.blockNoiseLowerBoundProbability);
-        level.Read("easyBlockProbability", l.easyBlockProbability);
-        level.Read("easyBlockAndPlayerLiveCountRatio", l.easyBlockAndPlayerLiveCountRatio);
-        level.Read("targetHpForLevelUp", l.targetHpForLevelUp);
-        level.Read("levelMinDurationInSeconds", l.levelMinDurationInSeconds);
-        level.Read("collectibleHpIncrement", l.collectibleHpIncrement);
-        level.Read("collectiblePeriodInSeconds", l.collectiblePeriodInSeconds);
-        level.Read("collectibleMinDeltaPeriodInSeconds", l.collectibleMinDeltaPeriodInSeconds);
-        level.Read("collectibleMaxDeltaPeriodInSeconds", l.collectibleMaxDeltaPeriodInSeconds);
-        level.Read("collectibleNoiseProbability", l.collectibleNoiseProbability);
-        level.Read("collectibleNoiseRangePercent", l.collectibleNoiseRangePercent);
-        level.Read("collectibleNoiseLowerBoundProbability", l.collectibleNoiseLowerBoundProbability);
-        level.Read("obstacleMinPeriodInSeconds", l.obstacleMinPeriodInSeconds);
-        level.Read("obstacleMaxPeriodInSeconds", l.obstacleMaxPeriodInSeconds);
-        level.Read("obstacleLaneProbabilityForPlayer", l.obstacleLaneProbabilityForPlayer);
-        level.Read("obstacleTimeoutToShowWarning", l.obstacleTimeoutToShowWarning);
-        level.Read("obstacleWarningDuration", l.obstacleWarningDuration);
-        level.Read("powerUpPeriodInSeconds", l.powerUpPeriodInSeconds);
-        level.Read("powerUpMinDeltaPeriodInSeconds", l.powerUpMinDeltaPeriodInSeconds);
-        level.Read("powerUpMaxDeltaPeriodInSeconds", l.powerUpMaxDeltaPeriodInSeconds);
-        Positive(level, "levelMinDurationInSeconds", l.levelMinDurationInSeconds);
     }
     error = file.FormatErrors();
-    return file.ok();
+    // The level table lives beside the scene file.
+    const std::size_t slash = path.find_last_of('/');
+    const std::string levelsPath = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "levels.json";
+    std::string levelsError;
+    const bool levelsOk = LevelData::LoadTable(levelsPath, out.levels, levelsError);
+    if (!levelsOk) error += (error.empty() ? "" : "\n") + levelsError;
+    return file.ok() && levelsOk;
 }
 
 bool BuildGameScene(Scene& scene, std::string& error) {
@@ -309,6 +307,13 @@ bool BuildGameScene(Scene& scene, std::string& error) {
 void BuildGameScene(Scene& scene, const GameSceneTuning& t) {
     scene.time.targetFrameRate = 60;
     const float halfHeight = t.HalfHeight();
+
+    // The level managers come first: the stored level's row is in force before the block
+    // line and the head start from it.
+    GameObject& levelObject = Make(scene, "LevelManager", {0, 0, 0});
+    auto& levelManager = levelObject.AddComponent<LevelManager>();
+    auto& levelData = levelObject.AddComponent<LevelDataManager>();
+    levelData._levelDataContainer = t.levels;
 
     // The game manager and the process-wide helpers.
     GameObject& gm = Make(scene, "GameManager", {0, 0, 0});
@@ -482,6 +487,16 @@ void BuildGameScene(Scene& scene, const GameSceneTuning& t) {
 
     BuildTrack(scene, t, TrackLinks{gm, gameState, player, controller, live, sound, vibration, holder,
                                      *progress.GetComponent<LevelProgress>(), floor});
+
+    levelManager._playerLiveCalculator = &live;
+    levelManager._gameState = &gameState;
+    levelData._levelManager = &levelManager;
+    levelData._cameraSpeed = &cameraSpeed;
+    levelData._playerSpeed = &speed;
+    levelData._blockGenerator = gm.GetComponent<BlockGenerator>();
+    levelData._collectibleGenerator = gm.GetComponent<CollectibleGenerator>();
+    levelData._obstacleGenerator = gm.GetComponent<ObstacleGenerator>();
+    levelData._powerUpGenerator = gm.GetComponent<PowerUpGenerator>();
 
     // The start screen's tap starts the run.
     RestartPopup& start = BuildStartScreen(scene);

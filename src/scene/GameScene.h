@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/FloatCurve.h"
+#include "flow/LevelData.h"
 #include "platform/MathTypes.h"
 
 class Scene;
@@ -87,28 +88,14 @@ struct GameSceneTuning {
         Color armorColor, autoBreakerColor;
     } pickups;
 
-    // One level's row, applied at load until the level table exists.
-    struct Level {
-        float blockHpDifficulty = 0.0f;
-        int blockHpRelativeRange = 0;
-        float blockNoiseProbability = 0.0f, blockNoiseRangePercent = 0.0f, blockNoiseLowerBoundProbability = 0.0f;
-        float easyBlockProbability = 0.0f, easyBlockAndPlayerLiveCountRatio = 0.0f;
-        int targetHpForLevelUp = 0;
-        float levelMinDurationInSeconds = 0.0f, collectibleHpIncrement = 0.0f;
-        float collectiblePeriodInSeconds = 0.0f, collectibleMinDeltaPeriodInSeconds = 0.0f,
-              collectibleMaxDeltaPeriodInSeconds = 0.0f;
-        float collectibleNoiseProbability = 0.0f, collectibleNoiseRangePercent = 0.0f,
-              collectibleNoiseLowerBoundProbability = 0.0f;
-        float obstacleMinPeriodInSeconds = 0.0f, obstacleMaxPeriodInSeconds = 0.0f,
-              obstacleLaneProbabilityForPlayer = 0.0f;
-        float obstacleTimeoutToShowWarning = 0.0f, obstacleWarningDuration = 0.0f;
-        float powerUpPeriodInSeconds = 0.0f, powerUpMinDeltaPeriodInSeconds = 0.0f, powerUpMaxDeltaPeriodInSeconds = 0.0f;
-    } level;
+    // The level table (levels.json beside the scene file), row k for level index k.
+    std::vector<LevelData> levels;
 
     // Half the visible height at the track's depth.
     float HalfHeight() const;
 
-    // False with every problem in error, each naming the file and the field.
+    // Reads path and the level table beside it. False with every problem in error, each
+    // naming the file and the field.
     static bool Load(const std::string& path, GameSceneTuning& out, std::string& error);
 };
 

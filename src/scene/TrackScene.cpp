@@ -4,7 +4,6 @@
 #include <string>
 
 #include "flow/GameState.h"
-#include "flow/LevelManager.h"
 #include "flow/LevelProgress.h"
 #include "platform/BoxCollider2D.h"
 #include "platform/CircleCollider2D.h"
@@ -102,7 +101,6 @@ ParticleSystem& Sparks(GameObject& go, int count, float speed, float size, float
 void BuildTrack(Scene& scene, const GameSceneTuning& t, const TrackLinks& links) {
     const GameSceneTuning::Blocks& b = t.blocks;
     const GameSceneTuning::Pickups& p = t.pickups;
-    const GameSceneTuning::Level& level = t.level;
     GameObject& gm = links.gameManager;
     const float halfHeight = t.HalfHeight();
     auto soft = Texture::SoftCircle(64);
@@ -113,7 +111,6 @@ void BuildTrack(Scene& scene, const GameSceneTuning& t, const TrackLinks& links)
     skin.collectibleTextColor = p.textColor;
     skin.collectibleBaseColor = p.baseColor;
     scene.CreateGameObject("DefaultSkin").AddComponent<DefaultSkin>().item = skin;
-    scene.CreateGameObject("LevelManager").AddComponent<LevelManager>();
 
     // The block line.
     auto& blocks = gm.AddComponent<BlockGenerator>();
@@ -136,13 +133,6 @@ void BuildTrack(Scene& scene, const GameSceneTuning& t, const TrackLinks& links)
     look.turnDuration = b.turnDuration;
     look.tapZoneLead = t.normalCurve.end * 0.5f;
     blocks.block = MakeBlockTemplate(look);
-    blocks.BlockHpDifficulty(level.blockHpDifficulty);
-    blocks.BlockHpRelativeRange(level.blockHpRelativeRange);
-    blocks.NoiseProbability(level.blockNoiseProbability);
-    blocks.NoiseRangePercent(level.blockNoiseRangePercent);
-    blocks.NoiseLowerBoundProbability(level.blockNoiseLowerBoundProbability);
-    blocks.EasyBlockProbability(level.easyBlockProbability);
-    blocks.EasyBlockAndPlayerLiveCountRatio(level.easyBlockAndPlayerLiveCountRatio);
 
     auto* wave = gm.GetComponent<StringWave>();
     wave->vibrationManager = &links.vibration;
@@ -322,25 +312,4 @@ void BuildTrack(Scene& scene, const GameSceneTuning& t, const TrackLinks& links)
     auto& background = links.floor.AddComponent<BackgroundColor>();
     background.spriteRenderer = &backdropSprite;
     background.colors = {t.background};
-
-    // The one level's row.
-    collectibles.LevelMinDurationInSeconds(level.levelMinDurationInSeconds);
-    collectibles.TargetHpForLevelUp(level.targetHpForLevelUp);
-    collectibles.HpProgressionDifference(level.collectibleHpIncrement);
-    collectibles.PeriodInSeconds(level.collectiblePeriodInSeconds);
-    collectibles.MinDeltaPeriodInSeconds(level.collectibleMinDeltaPeriodInSeconds);
-    collectibles.MaxDeltaPeriodInSeconds(level.collectibleMaxDeltaPeriodInSeconds);
-    collectibles.NoiseProbability(level.collectibleNoiseProbability);
-    collectibles.NoiseRangePercent(level.collectibleNoiseRangePercent);
-    collectibles.NoiseLowerBoundProbability(level.collectibleNoiseLowerBoundProbability);
-    collectibles.OnParseFinish();
-    obstacles.MinPeriodInSeconds(level.obstacleMinPeriodInSeconds);
-    obstacles.MaxPeriodInSeconds(level.obstacleMaxPeriodInSeconds);
-    obstacles.LaneProbabilityForPlayer(level.obstacleLaneProbabilityForPlayer);
-    obstacles.TimeoutToShowWarning(level.obstacleTimeoutToShowWarning);
-    obstacles.WarningDuration(level.obstacleWarningDuration);
-    powerUps.PeriodInSeconds(level.powerUpPeriodInSeconds);
-    powerUps.MinDeltaPeriodInSeconds(level.powerUpMinDeltaPeriodInSeconds);
-    powerUps.MaxDeltaPeriodInSeconds(level.powerUpMaxDeltaPeriodInSeconds);
-    powerUps.OnParseFinish();
 }
