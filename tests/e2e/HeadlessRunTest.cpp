@@ -161,11 +161,14 @@ std::string Edited(const std::string& text, const std::string& from, const std::
 
 TEST(HeadlessDataFileTest, BadDataFilesNameTheFileAndTheFieldAndStopTheGame) {
     const std::string good = ReadFile(std::string(PELMORA_SOURCE_DIR) + "/assets/scene.json");
+    const std::string levels = ReadFile(std::string(PELMORA_SOURCE_DIR) + "/assets/levels.json");
     ASSERT_FALSE(good.empty());
+    ASSERT_FALSE(levels.empty());
     struct DataCase {
         const char* name;
         std::optional<std::string> text;  // none: no file at all
         std::vector<std::string> expected;
+        std::optional<std::string> levelsText = std::nullopt;  // none: the shipped table
     };
     const DataCase cases[] = {
         {"missing file", std::nullopt, {"scene.json"}},
@@ -179,10 +182,12 @@ TEST(HeadlessDataFileTest, BadDataFilesNameTheFileAndTheFieldAndStopTheGame) {
         {"every problem at once",
          Edited(Edited(good, "\"maxBodyCount\": 30", "\"maxBodyCount\": 0"), "\"holderZ\": -20.0", "\"holderZ\": 5.0"),
          {"2 problems", "'body.maxBodyCount'", "'camera.holderZ'"}},
+        {"level table without rows", good, {"levels.json"}, std::string("{\"levels\": []}")},
     };
     for (const auto& c : cases) {
         TempDir assets;
         if (c.text) assets.Write("scene.json", *c.text);
+        assets.Write("levels.json", c.levelsText ? *c.levelsText : levels);
         const GameRun r = RunGame("--headless --frames 10", "PELMORA_ASSETS=" + assets.path());
         EXPECT_EQ(r.exitCode, 2) << c.name << ": " << r.out;
         for (const auto& piece : c.expected) {
