@@ -148,6 +148,30 @@ TEST(UiLayoutTest, NestedRectsAndWorldPoint) {
     EXPECT_NEAR(crt.rect().y, 500.0f, EPS);
 }
 
+// A panel's Transform scale and offset (what its show and press animations move) carry
+// its children with it: scaled about the panel's pivot, not each about its own.
+TEST(UiLayoutTest, TransformScaleAndOffsetCarryTheSubtree) {
+    Scene scene;
+    GameObject& root = scene.CreateGameObject("Canvas");
+    root.AddComponent<Canvas>();
+    GameObject& panel = scene.CreateGameObject("Panel", &root.transform());
+    auto& prt = panel.AddComponent<RectTransform>();
+    prt.sizeDelta = {400, 200};  // centred on the canvas: 340..740 x 860..1060
+    GameObject& child = scene.CreateGameObject("Child", &panel.transform());
+    auto& crt = child.AddComponent<RectTransform>();
+    crt.anchorMin = crt.anchorMax = crt.pivot = {0, 0};
+    crt.sizeDelta = {100, 50};  // the panel's bottom-left corner
+    scene.Load();
+
+    panel.transform().localScale = Vector3(0.5f, 0.5f, 1.0f);
+    ExpectRect(prt.rect(), 440, 910, 200, 100);
+    ExpectRect(crt.rect(), 440, 910, 50, 25);
+
+    panel.transform().localPosition = Vector3(-30.0f, 10.0f, 0.0f);
+    ExpectRect(crt.rect(), 410, 920, 50, 25);
+    ExpectRect(crt.layoutRect(), 340, 860, 100, 50);  // the anchors' own rectangle is untouched
+}
+
 TEST(UiImageTest, FillCoversItsShareFromTheLeft) {
     const float fills[] = {0.0f, 0.5f, 1.0f, 1.5f, -1.0f};
     const float widths[] = {0.0f, 50.0f, 100.0f, 100.0f, 0.0f};

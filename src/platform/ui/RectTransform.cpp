@@ -34,6 +34,23 @@ RectTransform* RectTransform::parentRect() const {
 }
 
 UiRect RectTransform::rect() const {
+    UiRect r = layoutRect();
+    if (gameObject().GetComponent<Canvas>()) return r;
+    // Each element's offset and scale (about its laid-out pivot) carries its subtree:
+    // applied from this element outwards, so an ancestor's moves the result of the inner ones.
+    for (const RectTransform* t = this; t; t = t->parentRect()) {
+        const Vector3& scale = t->transform().localScale;
+        const Vector3& offset = t->transform().localPosition;
+        if (scale.x == 1.0f && scale.y == 1.0f && offset.x == 0.0f && offset.y == 0.0f) continue;
+        const UiRect own = t->layoutRect();
+        const Vector2 pivotAt = own.min() + t->pivot * Vector2{own.width, own.height};
+        r = UiRect{pivotAt.x + (r.x - pivotAt.x) * scale.x + offset.x, pivotAt.y + (r.y - pivotAt.y) * scale.y + offset.y,
+                   r.width * scale.x, r.height * scale.y};
+    }
+    return r;
+}
+
+UiRect RectTransform::layoutRect() const {
     // The canvas object covers the whole canvas whatever its fields say.
     if (auto* c = gameObject().GetComponent<Canvas>()) {
         const Vector2 s = c->size();
@@ -41,7 +58,7 @@ UiRect RectTransform::rect() const {
     }
     UiRect parent;
     if (RectTransform* p = parentRect()) {
-        parent = p->rect();
+        parent = p->layoutRect();
     } else if (Canvas* c = canvas()) {
         const Vector2 s = c->size();
         parent = UiRect{0.0f, 0.0f, s.x, s.y};

@@ -1,6 +1,8 @@
 // The layout of one UI element: a rectangle placed by anchors in its parent's rectangle
 // (the nearest ancestor RectTransform, or the canvas). Canvas, images, labels and
-// controls read it; rotation and scale of the Transform are not applied to UI.
+// controls read it. The Transform's local x-y offset and x-y scale (about the pivot)
+// apply to the element and everything under it, as panel animations use them; its
+// rotation is not applied to UI.
 #pragma once
 
 #include "platform/Component.h"
@@ -37,8 +39,11 @@ public:
     RectTransform* parentRect() const;
 
     // In canvas space (reference units, origin bottom-left, y up); outside a canvas
-    // the parent is the reference rectangle.
+    // the parent is the reference rectangle. With the Transform offsets and scales of
+    // this element and its ancestors.
     UiRect rect() const;
+    // The same from the anchors alone, before any Transform offset or scale.
+    UiRect layoutRect() const;
     // In screen pixels, origin top-left (x, y is the top-left corner).
     UiRect screenRect() const;
     bool ContainsScreenPoint(Vector2 screenPoint) const;
