@@ -5,8 +5,10 @@
 #include <tuple>
 
 #include "flow/DontDestroyable.h"
+#include "flow/DynamicDificultyBalancingManager.h"
 #include "flow/GameConfig.h"
 #include "flow/GameState.h"
+#include "flow/ResetPlayer.h"
 #include "flow/LevelDataManager.h"
 #include "flow/LevelManager.h"
 #include "flow/LevelProgress.h"
@@ -150,6 +152,30 @@ RestartPopup& BuildStartScreen(Scene& scene) {
     hintImage.cornerRadius = 1000.0f;
     hintImage.raycastTarget = false;
     UiText(scene, hint.transform(), "<b>TAP TO PLAY</b>", 0, 64, Color{0.04f, 0.06f, 0.14f, 1});
+    return popup;
+}
+
+// The game-over screen: for now a plain overlay whose whole area is the tap that plays
+// again (the scores and menu come with the screens).
+RestartPopup& BuildGameOverScreen(Scene& scene, Transform& root) {
+    RectTransform& screen = UiBox(scene, "GameOverScreen", root, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+    auto& popup = screen.gameObject().AddComponent<RestartPopup>();
+    RectTransform& area = UiBox(scene, "TapArea", screen.transform(), {0, 0}, {1, 1}, {0, 0}, {0, 0});
+    area.gameObject().AddComponent<UiImage>().color = Color{0.04f, 0.06f, 0.14f, 0.55f};
+    popup.tapArea = &area.gameObject().AddComponent<Button>();
+    RectTransform& card = UiBox(scene, "TitleCard", screen.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 180}, {860, 260});
+    auto& cardImage = card.gameObject().AddComponent<UiImage>();
+    cardImage.color = Color{0.04f, 0.06f, 0.14f, 0.9f};
+    cardImage.cornerRadius = 48.0f;
+    cardImage.raycastTarget = false;
+    UiText(scene, card.transform(), "<b>GAME OVER</b>", 0, 110, Color{1.0f, 0.30f, 0.43f, 1});
+    RectTransform& hint = UiBox(scene, "TapHint", screen.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -120}, {700, 130});
+    auto& hintImage = hint.gameObject().AddComponent<UiImage>();
+    hintImage.color = Color{0.25f, 0.84f, 0.62f, 0.95f};
+    hintImage.cornerRadius = 1000.0f;
+    hintImage.raycastTarget = false;
+    UiText(scene, hint.transform(), "<b>TAP TO PLAY AGAIN</b>", 0, 60, Color{0.04f, 0.06f, 0.14f, 1});
+    screen.gameObject().SetActive(false);
     return popup;
 }
 
@@ -497,9 +523,23 @@ void BuildGameScene(Scene& scene, const GameSceneTuning& t) {
     levelData._collectibleGenerator = gm.GetComponent<CollectibleGenerator>();
     levelData._obstacleGenerator = gm.GetComponent<ObstacleGenerator>();
     levelData._powerUpGenerator = gm.GetComponent<PowerUpGenerator>();
+    // Repeated game overs in one level ease it step by step.
+    auto& balancing = gm.AddComponent<DynamicDificultyBalancingManager>();
+    balancing.gameState = &gameState;
+    balancing.levelDataManager = &levelData;
+    balancing.levelManager = &levelManager;
+    balancing.blockGenerator = gm.GetComponent<BlockGenerator>();
+    balancing.collectibleGenerator = gm.GetComponent<CollectibleGenerator>();
 
-    // The start screen's tap starts the run.
+    // The start screen's tap starts the run; after a death the game-over screen's tap
+    // plays again.
     RestartPopup& start = BuildStartScreen(scene);
     controller.restartPopup = &start;
     start.onTap.Subscribe(&controller, &PlayerController::OnFirstTouch);
+    RestartPopup& over = BuildGameOverScreen(scene, *start.transform().parent());
+    auto& reset = player.AddComponent<ResetPlayer>();
+    reset.restartPopup = &start;
+    reset.ShowGameOverPopupEvent.Subscribe(&over, &RestartPopup::Show);
+    reset.HideGameOverPopupEvent.Subscribe(&over, &RestartPopup::Hide);
+    over.onTap.Subscribe(&reset, &ResetPlayer::OnGameOverClick);
 }

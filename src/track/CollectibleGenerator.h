@@ -34,6 +34,7 @@ public:
     void LevelMinDurationInSeconds(float v) { _levelMinDurationInSeconds = v; }
     void TargetHpForLevelUp(int v) { _targetHpForLevelUp = v; }
     void HpProgressionDifference(float v) { _hpProgressionDifference = v; }
+    float PeriodInSeconds() const { return _periodInSeconds; }
     void PeriodInSeconds(float v) { _periodInSeconds = v; }
     void MinDeltaPeriodInSeconds(float v) { _minDeltaPeriodInSeconds = v; }
     void MaxDeltaPeriodInSeconds(float v) { _maxDeltaPeriodInSeconds = v; }

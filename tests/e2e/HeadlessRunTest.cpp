@@ -100,7 +100,10 @@ TEST_F(HeadlessRunTest, TapsStartTheRunAndSwingTheHead) {
     const auto counts = EventsOf(report, "live_count");
     const int live = counts.empty() ? 4 : counts.back()["count"].get<int>();
     EXPECT_EQ(summary["live_count"], live);
-    EXPECT_EQ(summary["body_segments"], std::clamp(live - 1, 0, 30));
+    // A death hides the body and leaves the chain as it was.
+    if (summary["state"] == "in_game") {
+        EXPECT_EQ(summary["body_segments"], std::clamp(live - 1, 0, 30));
+    }
     if (summary["state"] == "game_over") {
         EXPECT_EQ(EventsOf(report, "request_game_over").size(), 1u);
     }
@@ -112,7 +115,9 @@ TEST_F(HeadlessRunTest, TapsStartTheRunAndSwingTheHead) {
 // A snake that only runs straight falls behind the camera, leaves the view and asks for
 // game over once; the run ends and the head is parked below the holder again.
 TEST_F(HeadlessRunTest, ASnakeThatOnlyRunsStraightLeavesTheViewAndTheRunEnds) {
-    dir.Write("start.json", R"({"events": [{"frame": 10, "type": "tap"}]})");
+    // On a first run the head's first lag brings up the camera-edge hint, which freezes
+    // the game until a tap; that tap only dismisses it.
+    dir.Write("start.json", R"({"events": [{"frame": 10, "type": "tap"}, {"frame": 700, "type": "tap"}]})");
     ASSERT_EQ(RunGame("--headless --frames 1800 --seed 1 --input " + dir.File("start.json") + " --report " +
                       dir.File("s.json"))
                   .exitCode,

@@ -32,6 +32,8 @@ namespace {
 class GameSceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Hints seen already: they would freeze the game at the first block or pick-up.
+        for (const char* key : {"hit_block_guide", "eat_ball_guide", "camera_out_view_guide"}) scene.settings().SetInt(key, 1);
         std::string error;
         ASSERT_TRUE(GameSceneTuning::Load(DataFile::AssetPath("scene.json"), tuning, error)) << error;
         BuildGameScene(scene, tuning);
