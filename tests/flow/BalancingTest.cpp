@@ -17,27 +17,13 @@
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
+#include "support/QuietLog.h"
 #include "support/SceneFixture.h"
 #include "track/BlockGenerator.h"
 #include "track/CollectibleGenerator.h"
 
 namespace {
 
-// Missing partners (camera, head, templates) log on purpose here.
-class QuietLog {
-public:
-    QuietLog() {
-        Log::SetSink([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~QuietLog() { Log::SetSink(nullptr); }
-    std::vector<std::string> lines;
-};
-
-// The generator keeps its base period to itself; this reads it back.
-class CollectibleProbe : public CollectibleGenerator {
-public:
-    using CollectibleGenerator::_periodInSeconds;
-};
 
 constexpr float TOLERANCE = 1e-4f;
 
@@ -51,7 +37,7 @@ struct Rig {
         gm.tag = "GameManager";
         state = &gm.AddComponent<GameState>();
         blocks = &gm.AddComponent<BlockGenerator>();
-        collectibles = &gm.AddComponent<CollectibleProbe>();
+        collectibles = &gm.AddComponent<CollectibleGenerator>();
         levels = &scene.CreateGameObject("LevelManager").AddComponent<LevelManager>();
         levels->_gameState = state;
         if (!table.empty()) {
@@ -79,13 +65,13 @@ struct Rig {
     void GameOvers(int n) {
         for (int i = 0; i < n; ++i) state->currentState(GameState::State::GameOver);
     }
-    float Period() const { return collectibles->_periodInSeconds; }
+    float Period() const { return collectibles->PeriodInSeconds(); }
     float Easy() const { return blocks->EasyBlockProbability(); }
 
     Scene scene;
     GameState* state = nullptr;
     BlockGenerator* blocks = nullptr;
-    CollectibleProbe* collectibles = nullptr;
+    CollectibleGenerator* collectibles = nullptr;
     LevelManager* levels = nullptr;
     LevelDataManager* data = nullptr;
     DynamicDificultyBalancingManager* balancing = nullptr;

@@ -16,21 +16,12 @@
 #include "platform/ui/Label.h"
 #include "player/ScoreComponent.h"
 #include "support/AllocationCounter.h"
+#include "support/QuietLog.h"
 #include "support/SceneFixture.h"
 #include "track/PerfectWave.h"
 #include "track/StringWave.h"
 
 namespace {
-
-// Missing partners log on purpose here; keep the test output readable.
-class QuietLog {
-public:
-    QuietLog() {
-        Log::SetSink([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~QuietLog() { Log::SetSink(nullptr); }
-    std::vector<std::string> lines;
-};
 
 // The game manager with the level score, the bar, the level manager and both labels.
 class LevelScoreTest : public SceneFixture {
