@@ -9,6 +9,7 @@
 #include "player/PlayerController.h"
 #include "player/PlayerLiveCalculator.h"
 #include "player/ScoreComponent.h"
+#include "progression/GuideManager.h"
 #include "scene/GameScene.h"
 #include "track/PerfectWave.h"
 #include "track/StringWave.h"
@@ -85,6 +86,15 @@ public:
     }
 
     void LateUpdate() override {
+        // A hint freezes the game until a tap: worth knowing when reading a scripted run.
+        if (const GuideManager* guide = GuideManager::instance) {
+            const bool shown[3] = {guide->IsBlockGuideShow, guide->IsEatGuideShow, guide->IsRedLineGuideShow};
+            static constexpr const char* NAMES[3] = {"hit_block", "eat_ball", "camera_out_view"};
+            for (int i = 0; i < 3; ++i) {
+                if (shown[i] && !_hintShown[i]) Record("hint", {RunReport::Str("hint", NAMES[i])});
+                _hintShown[i] = shown[i];
+            }
+        }
         if (scene().time.frameCount % 60 != 0 || !_player) return;
         const Vector3 p = _player->transform().position();
         Record("position", {RunReport::Num("head_x", p.x), RunReport::Num("head_y", p.y), RunReport::Num("holder_y", HolderY())});
@@ -100,6 +110,7 @@ private:
 
     GameState* _state = nullptr;
     PlayerController* _player = nullptr;
+    bool _hintShown[3] = {};
     GameObject* _holder = nullptr;
 };
 

@@ -123,8 +123,12 @@ TEST_F(HeadlessRunTest, ASnakeThatOnlyRunsStraightLeavesTheViewAndTheRunEnds) {
                   .exitCode,
               0);
     const auto report = Report(dir.File("s.json"));
+    const auto hints = EventsOf(report, "hint");
+    ASSERT_EQ(hints.size(), 1u);
+    EXPECT_EQ(hints[0]["hint"], "camera_out_view");
     const auto requests = EventsOf(report, "request_game_over");
     ASSERT_EQ(requests.size(), 1u);
+    EXPECT_GT(requests[0]["frame"].get<int>(), 700) << "frozen until the dismissing tap";
     EXPECT_EQ(requests[0]["outside_view"], true);
     EXPECT_LT(requests[0]["head_y"].get<double>(), requests[0]["holder_y"].get<double>() - 10.0);
     const auto& summary = report["summary"];
