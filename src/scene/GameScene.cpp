@@ -113,7 +113,32 @@ Label& UiText(Scene& scene, Transform& parent, const char* text, float y, float 
     return label;
 }
 
-// The start screen: for now a plain overlay whose whole area is the tap that starts the run.
+constexpr Color INK{0.04f, 0.06f, 0.14f, 1.0f};
+constexpr Color PAPER{0.96f, 0.95f, 0.90f, 1.0f};
+constexpr Color GO_GREEN{0.25f, 0.84f, 0.62f, 0.95f};
+
+// A rounded backdrop that takes no presses (the screens' tap area under it does).
+RectTransform& Panel(Scene& scene, const char* name, Transform& parent, Vector2 anchor, Vector2 position, Vector2 size,
+                     const Color& color, float cornerRadius) {
+    RectTransform& rt = UiBox(scene, name, parent, anchor, anchor, position, size);
+    auto& image = rt.gameObject().AddComponent<UiImage>();
+    image.color = color;
+    image.cornerRadius = cornerRadius;
+    image.raycastTarget = false;
+    return rt;
+}
+
+// For now the start and game-over screens are plain overlays whose whole area is the
+// tap, dimmed by dim.
+RestartPopup& TapScreen(Scene& scene, const char* name, Transform& root, float dim) {
+    RectTransform& screen = UiBox(scene, name, root, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+    auto& popup = screen.gameObject().AddComponent<RestartPopup>();
+    RectTransform& area = UiBox(scene, "TapArea", screen.transform(), {0, 0}, {1, 1}, {0, 0}, {0, 0});
+    area.gameObject().AddComponent<UiImage>().color = Color{INK.r, INK.g, INK.b, dim};
+    popup.tapArea = &area.gameObject().AddComponent<Button>();
+    return popup;
+}
+
 RestartPopup& BuildStartScreen(Scene& scene) {
     GameObject& canvasObject = scene.CreateGameObject("Canvas");
     canvasObject.AddComponent<RectTransform>();
@@ -123,59 +148,29 @@ RestartPopup& BuildStartScreen(Scene& scene) {
     // The level numbers beside where the progress bar will run: this level and the next.
     for (const auto& [name, tag, x] : {std::tuple{"CurrentLevel", "CurrentLevelText", -360.0f},
                                        std::tuple{"NextLevel", "NextLevelText", 360.0f}}) {
-        RectTransform& pill = UiBox(scene, name, root, {0.5f, 1}, {0.5f, 1}, {x, -110}, {150, 110});
-        auto& bg = pill.gameObject().AddComponent<UiImage>();
-        bg.color = Color{0.04f, 0.06f, 0.14f, 0.75f};
-        bg.cornerRadius = 1000.0f;
-        bg.raycastTarget = false;
-        Label& number = UiText(scene, pill.transform(), "", 0, 60, Color{0.96f, 0.95f, 0.90f, 1});
-        number.gameObject().tag = tag;
+        RectTransform& pill = Panel(scene, name, root, {0.5f, 1}, {x, -110}, {150, 110}, Color{INK.r, INK.g, INK.b, 0.75f}, 1000.0f);
+        UiText(scene, pill.transform(), "", 0, 60, PAPER).gameObject().tag = tag;
     }
 
-    RectTransform& screen = UiBox(scene, "StartScreen", root, {0, 0}, {1, 1}, {0, 0}, {0, 0});
-    auto& popup = screen.gameObject().AddComponent<RestartPopup>();
-    RectTransform& area = UiBox(scene, "TapArea", screen.transform(), {0, 0}, {1, 1}, {0, 0}, {0, 0});
-    area.gameObject().AddComponent<UiImage>().color = Color{0.04f, 0.06f, 0.14f, 0.35f};
-    popup.tapArea = &area.gameObject().AddComponent<Button>();
-
-    RectTransform& card = UiBox(scene, "TitleCard", screen.transform(), {0.5f, 1}, {0.5f, 1}, {0, -330}, {860, 300});
-    auto& cardImage = card.gameObject().AddComponent<UiImage>();
-    cardImage.color = Color{0.04f, 0.06f, 0.14f, 0.85f};
-    cardImage.cornerRadius = 48.0f;
-    cardImage.raycastTarget = false;
-    UiText(scene, card.transform(), "<b>PELMORA</b>", 40, 130, Color{0.96f, 0.95f, 0.90f, 1});
+    RestartPopup& popup = TapScreen(scene, "StartScreen", root, 0.35f);
+    Transform& screen = popup.transform();
+    RectTransform& card = Panel(scene, "TitleCard", screen, {0.5f, 1}, {0, -330}, {860, 300}, Color{INK.r, INK.g, INK.b, 0.85f}, 48.0f);
+    UiText(scene, card.transform(), "<b>PELMORA</b>", 40, 130, PAPER);
     UiText(scene, card.transform(), "<color=#FFD23F>swing</color> through the line", -85, 46, Color{0.62f, 0.69f, 0.91f, 1});
-
-    RectTransform& hint = UiBox(scene, "TapHint", screen.transform(), {0.5f, 0}, {0.5f, 0}, {0, 520}, {640, 130});
-    auto& hintImage = hint.gameObject().AddComponent<UiImage>();
-    hintImage.color = Color{0.25f, 0.84f, 0.62f, 0.95f};
-    hintImage.cornerRadius = 1000.0f;
-    hintImage.raycastTarget = false;
-    UiText(scene, hint.transform(), "<b>TAP TO PLAY</b>", 0, 64, Color{0.04f, 0.06f, 0.14f, 1});
+    RectTransform& hint = Panel(scene, "TapHint", screen, {0.5f, 0}, {0, 520}, {640, 130}, GO_GREEN, 1000.0f);
+    UiText(scene, hint.transform(), "<b>TAP TO PLAY</b>", 0, 64, INK);
     return popup;
 }
 
-// The game-over screen: for now a plain overlay whose whole area is the tap that plays
-// again (the scores and menu come with the screens).
+// The scores and the menu come with the real game-over screen.
 RestartPopup& BuildGameOverScreen(Scene& scene, Transform& root) {
-    RectTransform& screen = UiBox(scene, "GameOverScreen", root, {0, 0}, {1, 1}, {0, 0}, {0, 0});
-    auto& popup = screen.gameObject().AddComponent<RestartPopup>();
-    RectTransform& area = UiBox(scene, "TapArea", screen.transform(), {0, 0}, {1, 1}, {0, 0}, {0, 0});
-    area.gameObject().AddComponent<UiImage>().color = Color{0.04f, 0.06f, 0.14f, 0.55f};
-    popup.tapArea = &area.gameObject().AddComponent<Button>();
-    RectTransform& card = UiBox(scene, "TitleCard", screen.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 180}, {860, 260});
-    auto& cardImage = card.gameObject().AddComponent<UiImage>();
-    cardImage.color = Color{0.04f, 0.06f, 0.14f, 0.9f};
-    cardImage.cornerRadius = 48.0f;
-    cardImage.raycastTarget = false;
+    RestartPopup& popup = TapScreen(scene, "GameOverScreen", root, 0.55f);
+    Transform& screen = popup.transform();
+    RectTransform& card = Panel(scene, "TitleCard", screen, {0.5f, 0.5f}, {0, 180}, {860, 260}, Color{INK.r, INK.g, INK.b, 0.9f}, 48.0f);
     UiText(scene, card.transform(), "<b>GAME OVER</b>", 0, 110, Color{1.0f, 0.30f, 0.43f, 1});
-    RectTransform& hint = UiBox(scene, "TapHint", screen.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -120}, {700, 130});
-    auto& hintImage = hint.gameObject().AddComponent<UiImage>();
-    hintImage.color = Color{0.25f, 0.84f, 0.62f, 0.95f};
-    hintImage.cornerRadius = 1000.0f;
-    hintImage.raycastTarget = false;
-    UiText(scene, hint.transform(), "<b>TAP TO PLAY AGAIN</b>", 0, 60, Color{0.04f, 0.06f, 0.14f, 1});
-    screen.gameObject().SetActive(false);
+    RectTransform& hint = Panel(scene, "TapHint", screen, {0.5f, 0.5f}, {0, -120}, {700, 130}, GO_GREEN, 1000.0f);
+    UiText(scene, hint.transform(), "<b>TAP TO PLAY AGAIN</b>", 0, 60, INK);
+    popup.gameObject().SetActive(false);
     return popup;
 }
 
