@@ -1,5 +1,6 @@
 #include "flow/LevelProgress.h"
 
+#include "flow/LevelManager.h"
 #include "platform/Scene.h"
 
-int LevelProgress::GetLevelIndexToShow() const { return scene().settings().GetInt("CurrentLevelIndex", 0) + 1; }
+int LevelProgress::GetLevelIndexToShow() const { return scene().settings().GetInt(LevelManager::CurrentLevelIndexKey, 0) + 1; }

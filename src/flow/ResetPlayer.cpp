@@ -3,8 +3,8 @@
 #include <string>
 
 #include "flow/GameState.h"
+#include "flow/LevelManager.h"
 #include "flow/ScoreSystem.h"
-#include "online/LeaderBoardModel.h"
 #include "online/MainFuncEnv.h"
 #include "online/StatisticsManager.h"
 #include "platform/Collider2D.h"
@@ -85,7 +85,7 @@ void ResetPlayer::ResetGame() {
 void ResetPlayer::OnGameOverClick() {
     _lowerMiddle = Vector3(0.0f, HolderY(), 0.0f);
     if (!_isGameOverPopupShown) return;
-    const int level = scene().settings().GetInt(LeaderBoardModel::KEY_CURRENT_LEVEL_INDEX, 0) + 1;
+    const int level = scene().settings().GetInt(LevelManager::CurrentLevelIndexKey, 0) + 1;
     StatisticsManager::Instance().Send(MainFuncEnv::TYPE, MainFuncEnv::ACTION_GAME_RESTART, {std::to_string(level)});
     _isGameOverPopupShown = false;
     _startImmediately = true;

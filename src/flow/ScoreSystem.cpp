@@ -14,8 +14,6 @@ namespace {
 
 constexpr const char* CURRENT_LEVEL_TEXT_TAG = "CurrentLevelText";
 constexpr const char* NEXT_LEVEL_TEXT_TAG = "NextLevelText";
-// The level manager's own key, read only when neither partner can say which level is shown.
-constexpr const char* CURRENT_LEVEL_INDEX_KEY = "CurrentLevelIndex";
 
 Label* FindLabel(Scene& scene, const char* tag) {
     GameObject* object = scene.FindWithTag(tag);
@@ -129,7 +127,7 @@ void ScoreSystem::RefreshLevelLabels() {
     } else if (const LevelManager* manager = _levelManager.Get()) {
         shown = manager->CurrentLevelIndex() + 1;
     } else {
-        shown = scene().settings().GetInt(CURRENT_LEVEL_INDEX_KEY, 0) + 1;
+        shown = scene().settings().GetInt(LevelManager::CurrentLevelIndexKey, 0) + 1;
     }
     SetNumber(_currentLevelText.Get(), shown);
     SetNumber(_nextLevelText.Get(), shown + 1);

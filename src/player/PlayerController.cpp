@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "flow/GameState.h"
+#include "flow/LevelManager.h"
 #include "flow/LevelProgress.h"
-#include "online/LeaderBoardModel.h"
 #include "online/MainFuncEnv.h"
 #include "online/StatisticsManager.h"
 #include "platform/Collider2D.h"
@@ -215,7 +215,7 @@ void PlayerController::CheckCameraView() {
 void PlayerController::OnFirstTouch() {
     // Before Start (or in a broken scene) there is nothing to start yet.
     if (!isFirstTouch || !_playerSpeed || !_cameraHolder) return;
-    const int level = scene().settings().GetInt(LeaderBoardModel::KEY_CURRENT_LEVEL_INDEX, 0) + 1;
+    const int level = scene().settings().GetInt(LevelManager::CurrentLevelIndexKey, 0) + 1;
     StatisticsManager::Instance().Send(MainFuncEnv::TYPE, MainFuncEnv::ACTION_GAME_START, {std::to_string(level)});
     if (Collider2D* c = _headCollider.Get()) c->SetEnabled(true);
     if (RestartPopup* popup = restartPopup.Get()) popup->Hide();

@@ -27,7 +27,6 @@ public:
     static constexpr const char* KEY_HIT_BLOCK_GUIDE = "hit_block_guide";
     static constexpr const char* KEY_CAMERA_OUT_VIEW_GUIDE = "camera_out_view_guide";
     static constexpr const char* KEY_LEVEL_SCORE_GUIDE = "level_score_guide";
-    static constexpr const char* CAMERA_OUT_VIEW_GUIDE_KEY = KEY_CAMERA_OUT_VIEW_GUIDE;
 
     // Scene references; any may be none.
     Ref<GameObject> fbGuide;       // the login hint in its normal place
