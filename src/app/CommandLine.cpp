@@ -39,7 +39,15 @@ const char* CommandLine::Usage() {
     return "usage: pelmora [options]\n"
            "  --headless            run without a window: fixed 1/60 s step, null renderer and audio,\n"
            "                        scripted input, machine-readable report\n"
-           "  --frames N            frames to run headless (default 600)\n"
+           "  --frames N            frames to run headless (default 600; --level-check: 7200 per\n"
+           "                        attempt)\n"
+           "  --bot                 headless with the bot playing instead of scripted input; a run\n"
+           "                        ends at its first game over; the report has a line per run and\n"
+           "                        a summary (no event list)\n"
+           "  --runs N              bot runs, with seeds S .. S+N-1 (default 1)\n"
+           "  --start-level L       start at level index L (0 is the first level)\n"
+           "  --level-check K       K bot attempts starting at each level of the table; prints a\n"
+           "                        Markdown table of the share that reaches the next level\n"
            "  --seed S              seed of the game's random numbers (default: from the clock)\n"
            "  --input FILE          scripted input for a headless or screenshot run (JSON)\n"
            "  --report FILE         write the headless report there instead of standard output\n"
@@ -55,7 +63,13 @@ const char* CommandLine::Usage() {
 }
 
 bool CommandLine::Parse(int argc, const char* const* argv, CommandLine& out, std::string& error) {
-    bool framesGiven = false;
+    bool& framesGiven = out.framesGiven;
+    bool runsGiven = false;
+    auto count = [&](std::string_view option, std::string_view v, int lowest, int& into) {
+        if (ParseNumber(v, into) && into >= lowest) return true;
+        error = std::string(option) + " needs a whole number from " + std::to_string(lowest) + " up, got '" + std::string(v) + "'";
+        return false;
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         auto value = [&](std::string_view& v) {
@@ -78,6 +92,15 @@ bool CommandLine::Parse(int argc, const char* const* argv, CommandLine& out, std
                 error = "--frames needs a whole number of frames, got '" + std::string(v) + "'";
                 return false;
             }
+        } else if (arg == "--bot") {
+            out.bot = true;
+        } else if (arg == "--runs") {
+            if (!value(v) || !count(arg, v, 1, out.runs)) return false;
+            runsGiven = true;
+        } else if (arg == "--start-level") {
+            if (!value(v) || !count(arg, v, 0, out.startLevel)) return false;
+        } else if (arg == "--level-check") {
+            if (!value(v) || !count(arg, v, 1, out.levelCheck)) return false;
         } else if (arg == "--seed") {
             if (!value(v)) return false;
             std::uint64_t s = 0;
@@ -119,6 +142,28 @@ bool CommandLine::Parse(int argc, const char* const* argv, CommandLine& out, std
             error = "unknown option '" + std::string(arg) + "'";
             return false;
         }
+    }
+    // The bot and its level check are headless runs of their own kind.
+    if (out.levelCheck > 0) {
+        if (runsGiven || out.startLevel >= 0) {
+            error = "--level-check plays every level itself and takes neither --runs nor --start-level";
+            return false;
+        }
+        out.bot = true;
+    }
+    if (out.bot) {
+        if (!out.inputFile.empty()) {
+            error = "--bot plays by itself and takes no --input";
+            return false;
+        }
+        out.headless = true;
+    } else if (runsGiven) {
+        error = "--runs belongs to --bot";
+        return false;
+    }
+    if (out.startLevel >= 0 && !out.headless) {
+        error = "--start-level belongs to --headless or --bot";
+        return false;
     }
     if (!out.screenshotFrames.empty() && out.screenshotFile.empty()) {
         error = "--screenshot-frames needs --screenshot FILE";

@@ -11,6 +11,11 @@ struct CommandLine {
     bool headless = false;
     bool help = false;
     int frames = 600;                 // headless: frames to run
+    bool framesGiven = false;         // --frames was on the line
+    bool bot = false;                 // headless with the bot playing
+    int runs = 1;                     // bot: runs, seeds seed .. seed + runs - 1
+    int startLevel = -1;              // headless: level index to start at (-1: as stored)
+    int levelCheck = 0;               // > 0: attempts per level row of the level check
     std::optional<std::uint64_t> seed;  // none: seeded from the clock
     std::string inputFile;            // headless: scripted input (JSON)
     std::string reportFile;           // headless: where the report goes ("" = stdout)

@@ -1,5 +1,13 @@
 #include "app/GameRun.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "app/Bot.h"
+#include "flow/LevelManager.h"
+#include "platform/DataFile.h"
+
 #include "flow/GameState.h"
 #include "platform/GameObject.h"
 #include "platform/RunReport.h"
@@ -34,6 +42,12 @@ public:
     int blocksHit = 0;
     int perfects = 0;
     int levelPoints = 0;
+    int gameOvers = 0;
+    int levelUps = 0;
+    int startLevel = 0;
+    const char* deathCause = "none";  // of the first game over
+
+    int CurrentLevel() const { return _levels ? _levels->CurrentLevelIndex() : 0; }
 
     void Start() override {
         GameObject* gm = scene().FindWithTag("GameManager");
@@ -42,12 +56,25 @@ public:
         _state = gm->GetComponent<GameState>();
         _player = player->GetComponent<PlayerController>();
         _holder = scene().Find("CameraHolder");
+        if (GameObject* levels = scene().Find("LevelManager")) _levels = levels->GetComponent<LevelManager>();
+        startLevel = CurrentLevel();
+        if (_levels) _levels->LevelUpEvent.Subscribe([this](int index) {
+            ++levelUps;
+            Record("level_up", {RunReport::Int("level", index)});
+        });
         if (_state) {
             _state->OnGameStartedEvent.Subscribe([this] { State(); });
             _state->OnGameIdleEvent.Subscribe([this] { State(); });
-            _state->OnGameOverEvent.Subscribe([this] { State(); });
+            _state->OnGameOverEvent.Subscribe([this] {
+                ++gameOvers;
+                State();
+            });
             _state->OnRequestGameOverEvent.Subscribe([this] {
                 ++gameOverRequests;
+                // A block's charge follows its request in the same call; until then a
+                // hit that is not the camera's is taken for an obstacle.
+                _pendingCause = SecondChanceManager::isPlayerOutsideCameraView ? "outside_view" : "obstacle";
+                _pendingFrame = scene().time.frameCount;
                 Record("request_game_over", {RunReport::Bool("outside_view", SecondChanceManager::isPlayerOutsideCameraView),
                                              RunReport::Num("head_y", HeadY()), RunReport::Num("holder_y", HolderY())});
             });
@@ -64,6 +91,9 @@ public:
         }
         if (auto* live = player->GetComponent<PlayerLiveCalculator>()) {
             live->onPlayerLiveCountChanged.Subscribe([this](int n) { Record("live_count", {RunReport::Int("count", n)}); });
+            live->PlayerLiveUpdatedByBlockEvent.Subscribe([this](int n) {
+                if (n == 0 && _pendingFrame == scene().time.frameCount) _pendingCause = "block";
+            });
             // Raised for every level point: pick-ups and combo points alike.
             live->CollectibleCollectedEvent.Subscribe([this](Vector3, int value) {
                 levelPoints += value;
@@ -86,6 +116,12 @@ public:
     }
 
     void LateUpdate() override {
+        // The game over is raised inside the request, before the request's other
+        // listeners and a block's charge have run: the cause is settled at the frame's end.
+        if (gameOvers > 0 && !_causeSettled) {
+            deathCause = _pendingCause;
+            _causeSettled = true;
+        }
         // A hint freezes the game until a tap: worth knowing when reading a scripted run.
         if (const GuideManager* guide = GuideManager::instance) {
             const bool shown[3] = {guide->IsBlockGuideShow, guide->IsEatGuideShow, guide->IsRedLineGuideShow};
@@ -112,38 +148,185 @@ private:
     PlayerController* _player = nullptr;
     bool _hintShown[3] = {};
     GameObject* _holder = nullptr;
+    LevelManager* _levels = nullptr;
+    const char* _pendingCause = "none";
+    int _pendingFrame = -1;
+    bool _causeSettled = false;
 };
 
 }  // namespace
 
 bool GameRun::Build(Scene& scene, std::string& error) {
     if (!BuildGameScene(scene, error)) return false;
-    scene.CreateGameObject("RunRecorder").AddComponent<RunRecorder>();
+    _recorder = &scene.CreateGameObject("RunRecorder").AddComponent<RunRecorder>();
+    _botPlayer = _bot ? &scene.CreateGameObject("Bot").AddComponent<Bot>() : nullptr;
+    _outcome = Outcome{};
     return true;
+}
+
+bool GameRun::Finished(Scene&) const {
+    if (!_bot || !_recorder) return false;
+    const auto& recorder = static_cast<const RunRecorder&>(*_recorder);
+    return recorder.gameOvers > 0 || (stopAtLevelUp && recorder.levelUps > 0);
 }
 
 void GameRun::Summarize(Scene& scene, RunReport& report) {
     GameObject* player = scene.FindWithTag("Player");
     GameObject* gm = scene.FindWithTag("GameManager");
     GameObject* holder = scene.Find("CameraHolder");
-    auto* recorder = scene.FindObjectOfType<RunRecorder>();
+    auto* recorder = static_cast<RunRecorder*>(_recorder);
     auto* state = gm ? gm->GetComponent<GameState>() : nullptr;
     auto* score = player ? player->GetComponent<ScoreComponent>() : nullptr;
     auto* chain = player ? player->GetComponent<BodyChain>() : nullptr;
     const Vector3 p = player ? player->transform().position() : Vector3(0.0f);
-    report.SetSummary({
+    Outcome& o = _outcome;
+    o.frames = scene.time.frameCount;
+    o.liveCount = score ? score->GetScore() : 0;
+    if (recorder) {
+        o.startLevel = recorder->startLevel;
+        o.endLevel = recorder->CurrentLevel();
+        o.levelUps = recorder->levelUps;
+        o.deathCause = recorder->deathCause;
+        o.laneChanges = recorder->laneChanges;
+        o.blocksHit = recorder->blocksHit;
+        o.perfects = recorder->perfects;
+        o.levelPoints = recorder->levelPoints;
+    }
+    o.taps = _botPlayer ? _botPlayer->taps() : 0;
+    std::vector<RunReport::Field> fields{
         RunReport::Str("state", state ? StateName(state->currentState()) : "none"),
         RunReport::Num("head_x", p.x),
         RunReport::Num("head_y", p.y),
         RunReport::Num("holder_y", holder ? holder->transform().position().y : 0.0),
-        RunReport::Int("lane_changes", recorder ? recorder->laneChanges : 0),
+        RunReport::Int("lane_changes", o.laneChanges),
         RunReport::Int("game_over_requests", recorder ? recorder->gameOverRequests : 0),
-        RunReport::Int("blocks_hit", recorder ? recorder->blocksHit : 0),
-        RunReport::Int("perfect_transitions", recorder ? recorder->perfects : 0),
-        RunReport::Int("level_points", recorder ? recorder->levelPoints : 0),
-        RunReport::Int("live_count", score ? score->GetScore() : 0),
+        RunReport::Int("blocks_hit", o.blocksHit),
+        RunReport::Int("perfect_transitions", o.perfects),
+        RunReport::Int("level_points", o.levelPoints),
+        RunReport::Int("live_count", o.liveCount),
         RunReport::Int("body_segments", chain ? chain->chainBodyCount() : 0),
         RunReport::Int("objects", scene.objectCount()),
         RunReport::Num("time", scene.time.time),
-    });
+        RunReport::Int("start_level", o.startLevel),
+        RunReport::Int("end_level", o.endLevel),
+        RunReport::Int("level_ups", o.levelUps),
+        RunReport::Str("death_cause", o.deathCause),
+    };
+    if (_botPlayer) fields.push_back(RunReport::Int("taps", o.taps));
+    report.SetSummary(std::move(fields));
+}
+
+namespace {
+
+std::string JsonObject(const std::vector<RunReport::Field>& fields) {
+    std::string out = "{";
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const RunReport::Field key = RunReport::Str("k", fields[i].key);
+        out += (i ? ", " : "") + key.json + ": " + fields[i].json;
+    }
+    return out + "}";
+}
+
+// One bot run in a fresh scene; false when it could not be built.
+bool PlayBot(const HeadlessOptions& base, std::uint64_t seed, int startLevel, bool stopAtLevelUp, GameRun::Outcome& out) {
+    HeadlessOptions options = base;
+    options.seed = seed;
+    options.startLevel = startLevel;
+    options.recordEvents = false;
+    options.inputFile.clear();
+    GameRun game(true);
+    game.stopAtLevelUp = stopAtLevelUp;
+    RunReport report;
+    int frames = 0;
+    if (PlayHeadless(options, game, report, frames) != 0) return false;
+    out = game.outcome();
+    out.frames = frames;
+    return true;
+}
+
+constexpr const char* CAUSES[] = {"outside_view", "block", "obstacle"};
+
+}  // namespace
+
+int RunBotSeries(const HeadlessOptions& options, int runs) {
+    std::string lines;
+    int survived = 0, levelUps = 0, runsWithLevelUp = 0, bestLevel = 0;
+    long long frames = 0;
+    std::map<std::string, int> deaths;
+    for (int i = 0; i < runs; ++i) {
+        const std::uint64_t seed = options.seed + static_cast<std::uint64_t>(i);
+        GameRun::Outcome o;
+        if (!PlayBot(options, seed, options.startLevel, false, o)) return 2;
+        frames += o.frames;
+        levelUps += o.levelUps;
+        runsWithLevelUp += o.levelUps > 0 ? 1 : 0;
+        bestLevel = std::max(bestLevel, o.endLevel);
+        if (o.deathCause == "none") ++survived; else ++deaths[o.deathCause];
+        lines += i ? ",\n    " : "\n    ";
+        lines += JsonObject({RunReport::Int("seed", static_cast<long long>(seed)), RunReport::Int("start_level", o.startLevel),
+                             RunReport::Int("levels_reached", o.levelUps), RunReport::Int("end_level", o.endLevel),
+                             RunReport::Int("frames", o.frames), RunReport::Str("death_cause", o.deathCause),
+                             RunReport::Int("live_count", o.liveCount), RunReport::Int("taps", o.taps),
+                             RunReport::Int("lane_changes", o.laneChanges), RunReport::Int("blocks_hit", o.blocksHit),
+                             RunReport::Int("perfect_transitions", o.perfects), RunReport::Int("level_points", o.levelPoints)});
+    }
+    std::vector<RunReport::Field> summary{
+        RunReport::Int("runs", runs), RunReport::Int("survived", survived),
+    };
+    for (const char* cause : CAUSES) summary.push_back(RunReport::Int(std::string("deaths_") + cause, deaths[cause]));
+    summary.push_back(RunReport::Num("average_frames", runs > 0 ? static_cast<double>(frames) / runs : 0.0));
+    summary.push_back(RunReport::Int("level_ups", levelUps));
+    summary.push_back(RunReport::Int("runs_with_level_up", runsWithLevelUp));
+    summary.push_back(RunReport::Int("best_end_level", bestLevel));
+
+    const std::vector<RunReport::Field> header{
+        RunReport::Str("game", "bot"),
+        RunReport::Int("seed", static_cast<long long>(options.seed)),
+        RunReport::Int("runs", runs),
+        RunReport::Int("frames", options.frames),
+        RunReport::Int("start_level", std::max(0, options.startLevel)),
+        RunReport::Str("step", "1/60"),
+    };
+    std::string json = JsonObject(header);
+    json.pop_back();  // the closing brace: the summary and the runs follow
+    json += ",\n  \"summary\": " + JsonObject(summary) + ",\n  \"runs\": [" + lines + (runs > 0 ? "\n  ]\n}\n" : "]\n}\n");
+    return WriteHeadlessOutput(options, json);
+}
+
+int RunLevelCheck(const HeadlessOptions& options, int attempts) {
+    GameSceneTuning tuning;
+    std::string error;
+    if (!GameSceneTuning::Load(DataFile::AssetPath("scene.json"), tuning, error)) {
+        std::fprintf(stderr, "pelmora: %s\n", error.c_str());
+        return 2;
+    }
+    std::string table = "| level | passed/attempts | share | average frames | commonest death |\n"
+                        "|---:|---:|---:|---:|---|\n";
+    for (std::size_t level = 0; level < tuning.levels.size(); ++level) {
+        int passed = 0;
+        long long frames = 0;
+        std::map<std::string, int> deaths;
+        for (int k = 0; k < attempts; ++k) {
+            GameRun::Outcome o;
+            if (!PlayBot(options, options.seed + static_cast<std::uint64_t>(k), static_cast<int>(level), true, o)) return 2;
+            passed += o.levelUps > 0 ? 1 : 0;
+            frames += o.frames;
+            if (o.levelUps == 0 && o.deathCause != "none") ++deaths[o.deathCause];
+        }
+        // Ties go to the first cause in the fixed order, so the table does not depend on the map.
+        const char* commonest = "-";
+        int most = 0;
+        for (const char* cause : CAUSES) {
+            if (deaths[cause] > most) {
+                most = deaths[cause];
+                commonest = cause;
+            }
+        }
+        char row[160];
+        std::snprintf(row, sizeof row, "| %zu | %d/%d | %.0f%% | %.0f | %s |\n", level + 1, passed, attempts,
+                      attempts > 0 ? 100.0 * passed / attempts : 0.0, attempts > 0 ? static_cast<double>(frames) / attempts : 0.0,
+                      commonest);
+        table += row;
+    }
+    return WriteHeadlessOutput(options, table);
 }

@@ -1,14 +1,60 @@
 // The game scene as the headless runner plays it: the scene itself plus a recorder that
 // writes what happened into the run report (state changes, lane changes, the live count,
 // blocks hit, perfect transitions, level points won, the game-over request, and the head
-// and camera once a second).
+// and camera once a second). With the bot on, the bot plays instead of scripted input
+// and the run ends at its first game over.
 #pragma once
+
+#include <cstdint>
+#include <string>
 
 #include "app/HeadlessRunner.h"
 
+class Bot;
+class Component;
+
 class GameRun : public IHeadlessGame {
 public:
-    const char* Name() const override { return "game"; }
+    // What a run came to, read by Summarize (also without a report's events).
+    struct Outcome {
+        int startLevel = 0;     // the level index the run began in
+        int endLevel = 0;       // the level index it ended in
+        int levelUps = 0;
+        int frames = 0;         // frames the scene stepped
+        std::string deathCause = "none";  // "outside_view", "block", "obstacle" or "none"
+        int liveCount = 0;
+        int laneChanges = 0;
+        int blocksHit = 0;
+        int perfects = 0;
+        int levelPoints = 0;
+        int taps = 0;           // the bot's
+    };
+
+    explicit GameRun(bool bot = false) : _bot(bot) {}
+
+    const char* Name() const override { return _bot ? "bot" : "game"; }
     bool Build(Scene& scene, std::string& error) override;
     void Summarize(Scene& scene, RunReport& report) override;
+    bool Finished(Scene& scene) const override;
+
+    const Outcome& outcome() const { return _outcome; }
+
+    // With the bot: the run also ends at its first level-up (the level check).
+    bool stopAtLevelUp = false;
+
+private:
+    bool _bot = false;
+    Component* _recorder = nullptr;
+    Bot* _botPlayer = nullptr;
+    Outcome _outcome;
 };
+
+// `--bot --runs N`: N bot runs with seeds options.seed .. seed + N - 1, each in a fresh
+// scene, into one JSON report: a line per run and a summary over the runs. Exit code 0,
+// or 2 when a run cannot be built or the report cannot be written.
+int RunBotSeries(const HeadlessOptions& options, int runs);
+
+// `--level-check K`: for every row of the level table, K bot attempts (seeds
+// options.seed ..) that start at that level; an attempt passes when it reaches the next
+// level. Prints a Markdown table. Exit code as RunBotSeries.
+int RunLevelCheck(const HeadlessOptions& options, int attempts);

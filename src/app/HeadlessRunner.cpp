@@ -4,6 +4,7 @@
 #include <fstream>
 #include <memory>
 
+#include "flow/LevelManager.h"
 #include "platform/InputScript.h"
 #include "platform/Log.h"
 #include "platform/RunReport.h"
@@ -15,13 +16,14 @@ namespace {
 constexpr float FIXED_STEP = 1.0f / 60.0f;
 }
 
-int RunHeadless(const HeadlessOptions& options, IHeadlessGame& game) {
+int PlayHeadless(const HeadlessOptions& options, IHeadlessGame& game, RunReport& report, int& framesPlayed) {
+    framesPlayed = 0;
     Scene scene;
     NullRenderer renderer;  // draws nothing, but ages debug lines as the window would
     scene.renderer = &renderer;
     scene.random.Seed(options.seed);
-    RunReport report;
-    scene.report = &report;
+    // Without events nothing in the scene records, and the run costs no report storage.
+    scene.report = options.recordEvents ? &report : nullptr;
 
     // Without a data folder the run starts from empty settings, so that its report
     // depends on the seed and the input alone.
@@ -30,6 +32,7 @@ int RunHeadless(const HeadlessOptions& options, IHeadlessGame& game) {
         store = SqliteSettingsStore::Open(options.dataDir);
         scene.SetSettingsStore(store.get());
     }
+    if (options.startLevel >= 0) scene.settings().SetInt(LevelManager::CurrentLevelIndexKey, options.startLevel);
 
     if (!options.inputFile.empty()) {
         InputScript script;
@@ -48,29 +51,43 @@ int RunHeadless(const HeadlessOptions& options, IHeadlessGame& game) {
         return 2;
     }
     scene.Load();
-    for (int i = 0; i < options.frames; ++i) scene.Step(FIXED_STEP);
+    while (framesPlayed < options.frames) {
+        scene.Step(FIXED_STEP);
+        ++framesPlayed;
+        if (game.Finished(scene)) break;
+    }
     game.Summarize(scene, report);
-
-    const std::string json = report.ToJson({
-        RunReport::Str("game", game.Name()),
-        RunReport::Int("seed", static_cast<long long>(options.seed)),
-        RunReport::Int("frames", options.frames),
-        RunReport::Str("step", "1/60"),
-    });
     scene.Unload();  // before the store goes
+    scene.report = nullptr;
     scene.SetSettingsStore(nullptr);
     scene.renderer = nullptr;
+    return 0;
+}
 
+int WriteHeadlessOutput(const HeadlessOptions& options, const std::string& text) {
     if (options.reportFile.empty()) {
-        std::fwrite(json.data(), 1, json.size(), stdout);
+        std::fwrite(text.data(), 1, text.size(), stdout);
         return 0;
     }
     std::ofstream out(options.reportFile, std::ios::binary | std::ios::trunc);
-    out << json;
+    out << text;
     out.close();
     if (!out) {
         std::fprintf(stderr, "pelmora: cannot write the report to '%s'\n", options.reportFile.c_str());
         return 2;
     }
     return 0;
+}
+
+int RunHeadless(const HeadlessOptions& options, IHeadlessGame& game) {
+    RunReport report;
+    int frames = 0;
+    if (const int code = PlayHeadless(options, game, report, frames); code != 0) return code;
+    const std::string json = report.ToJson({
+        RunReport::Str("game", game.Name()),
+        RunReport::Int("seed", static_cast<long long>(options.seed)),
+        RunReport::Int("frames", frames),
+        RunReport::Str("step", "1/60"),
+    });
+    return WriteHeadlessOutput(options, json);
 }

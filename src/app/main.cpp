@@ -16,6 +16,11 @@
 #include "platform/Random.h"
 #include "scene/GameScene.h"
 
+namespace {
+// Two minutes of play: a level the bot has not passed by then counts as failed.
+constexpr int LEVEL_CHECK_FRAMES = 7200;
+}  // namespace
+
 int main(int argc, char** argv) {
     CommandLine cl;
     std::string error;
@@ -42,6 +47,12 @@ int main(int argc, char** argv) {
         options.inputFile = cl.inputFile;
         options.reportFile = cl.reportFile;
         options.dataDir = cl.dataDir;
+        options.startLevel = cl.startLevel;
+        if (cl.levelCheck > 0) {
+            if (!cl.framesGiven) options.frames = LEVEL_CHECK_FRAMES;
+            return RunLevelCheck(options, cl.levelCheck);
+        }
+        if (cl.bot) return RunBotSeries(options, cl.runs);
         GameRun game;
         return RunHeadless(options, game);
     }

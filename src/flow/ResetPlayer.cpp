@@ -22,6 +22,7 @@
 #include "player/PlayerLiveCalculator.h"
 #include "player/PlayerSpeed.h"
 #include "player/ScoreComponent.h"
+#include "ui/GameOverPopup.h"
 
 void ResetPlayer::Start() {
     GameObject& self = gameObject();
@@ -33,6 +34,12 @@ void ResetPlayer::Start() {
     if (!_playerController || !_playerSpeed) {
         Log::Error("ResetPlayer on '%s': no PlayerController or PlayerSpeed on the object; restarts leave the head as it is",
                    self.name.c_str());
+    }
+    if (GameOverPopup* popup = gameOverPopup.Get()) {
+        _clickSource = popup;
+        _clickHandle = popup->OnClickEvent.Subscribe(this, &ResetPlayer::OnGameOverClick);
+    } else {
+        Log::Error("ResetPlayer: no game-over screen; a finished run cannot be restarted");
     }
 
     _gameManager = scene().FindWithTag("GameManager");
@@ -61,6 +68,8 @@ void ResetPlayer::Start() {
 void ResetPlayer::OnDestroy() {
     if (GameState* gs = _gameState.Get()) gs->OnGameOverEvent.Unsubscribe(_gameOverHandle);
     _gameOverHandle = {};
+    if (GameOverPopup* popup = _clickSource.Get()) popup->OnClickEvent.Unsubscribe(_clickHandle);
+    _clickHandle = {};
     // The moves' callbacks point at this component.
     _respawnMove.Kill();
     _restartMove.Kill();
@@ -73,7 +82,7 @@ float ResetPlayer::HolderY() const {
 }
 
 void ResetPlayer::ResetGame() {
-    ShowGameOverPopupEvent.Invoke();
+    if (GameOverPopup* popup = gameOverPopup.Get()) popup->Show();
     SetPlayerVisible(false);
     SetColliderEnabled(false);
     if (BodyChain* chain = _bodyChain.Get()) chain->SetChainVisibility(false);
@@ -102,7 +111,7 @@ void ResetPlayer::OnGameOverClick() {
 
 void ResetPlayer::RestartGame(float x) {
     if (ScoreSystem* score = _scoreSystem.Get()) score->Reset();
-    HideGameOverPopupEvent.Invoke();
+    if (GameOverPopup* popup = gameOverPopup.Get()) popup->Hide();
     SpawnNewPlayer(x);
     const float z = transform().position().z;
     // Made after the respawn's move, so of the two (which end in the same frame) this one

@@ -4,10 +4,9 @@
 // second chance. Talks to the game state, the head controller and its speed model, the
 // body chain, the live count, the level score and the camera holder.
 //
-// The game-over screen and the skin shop are not components yet; the scene binds them:
-//   reset.ShowGameOverPopupEvent / HideGameOverPopupEvent  -> the screen's Show / Hide
-//   the screen's continue tap                               -> reset.OnGameOverClick()
-//   reset.ShowAvailableNewSkinEvent                         -> the skin shop's announcement
+// The game-over screen is shown and hidden directly, and its OnClickEvent (subscribed
+// when first active) starts the next game. The skin shop is not a component yet; the
+// scene binds reset.ShowAvailableNewSkinEvent to its announcement.
 #pragma once
 
 #include <vector>
@@ -23,6 +22,7 @@ class CameraMovement;
 class Collider2D;
 class FollowableComponent;
 class GameObject;
+class GameOverPopup;
 class GameState;
 class PlayerController;
 class PlayerLiveCalculator;
@@ -44,12 +44,10 @@ public:
 
     float playerSpawnOffset = 6.0f;         // above the camera holder, where a new snake rests
     float playerSecondChanceOffset = 4.0f;  // above the camera holder, where a revived head goes
+    Ref<GameOverPopup> gameOverPopup;       // scene; none: game over shows nothing to tap
     Ref<RestartPopup> restartPopup;         // scene; not shown again for a restart
 
-    // Stand-ins for the game-over screen's Show / Hide and the skin shop's
-    // ShowAvailableNewSkin, bound in the scene.
-    Event<> ShowGameOverPopupEvent;
-    Event<> HideGameOverPopupEvent;
+    // Stand-in for the skin shop's ShowAvailableNewSkin, bound in the scene.
     Event<> ShowAvailableNewSkinEvent;
 
     void Start() override;
@@ -57,7 +55,7 @@ public:
 
     // Listener of the game state's OnGameOverEvent.
     void ResetGame();
-    // The game-over screen's continue tap.
+    // Listener of the game-over screen's OnClickEvent: the player wants the next game.
     void OnGameOverClick();
     // The revive step of the second chance.
     void ResetPlayerPositionOnSecondChance();
@@ -93,7 +91,8 @@ private:
     // Scratch lists of what the hide and show walk, reused.
     std::vector<MeshRenderer*> _meshRenderers;
     std::vector<TextMesh*> _textMeshes;
-    EventHandle _gameOverHandle;
+    EventHandle _gameOverHandle, _clickHandle;
+    Ref<GameOverPopup> _clickSource;  // the screen _clickHandle belongs to
     SequenceHandle _popupDelay;
     Tween _respawnMove, _restartMove, _secondChanceMove;
 };

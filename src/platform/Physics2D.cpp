@@ -308,7 +308,7 @@ int Physics2D::OverlapCircleNonAlloc(Vector2 center, float radius, Collider2D** 
     if (radius < 0.0f || capacity <= 0 || !results) return 0;
     Impl& impl = *_impl;
     if (impl.world.IsLocked()) return 0;
-    impl.SyncAll();
+    if (autoSyncTransforms) impl.SyncAll();
 
     struct Query : public b2QueryCallback {
         b2CircleShape circle;
@@ -337,6 +337,10 @@ int Physics2D::OverlapCircleNonAlloc(Vector2 center, float radius, Collider2D** 
     aabb.upperBound.Set(center.x + radius, center.y + radius);
     impl.world.QueryAABB(&query, aabb);
     return query.count;
+}
+
+void Physics2D::SyncTransforms() {
+    if (!_impl->world.IsLocked()) _impl->SyncAll();
 }
 
 int Physics2D::OverlapCircleAll(Vector2 center, float radius, std::vector<Collider2D*>& out) {

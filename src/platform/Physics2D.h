@@ -44,10 +44,17 @@ public:
 
     // When false, colliders with isTrigger set are left out of the overlap queries.
     bool queriesHitTriggers = true;
+    // When true (the default) every query first brings each collider up to its transform.
+    // A caller making many queries against a scene that does not move between them syncs
+    // once with SyncTransforms and turns this off meanwhile: a sync costs a pass over
+    // every collider.
+    bool autoSyncTransforms = true;
+    void SyncTransforms();
 
     // Every collider in the world whose shape overlaps the circle (world units; a radius
     // of 0 tests a point). out is cleared first; returns the count. Queries see the
-    // transforms as they are now, even if objects moved since the last step. The
+    // transforms as they are now, even if objects moved since the last step (as of
+    // the last SyncTransforms while autoSyncTransforms is off). The
     // pointers stay valid until the colliders are destroyed (end of frame at earliest).
     // out grows to colliderCount() entries while it works: reserve it to stay allocation
     // free.

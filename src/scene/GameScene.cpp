@@ -42,8 +42,10 @@
 #include "player/PlayerSpeed.h"
 #include "player/ScoreComponent.h"
 #include "progression/GuideManager.h"
+#include "scene/GameScreens.h"
 #include "scene/TrackScene.h"
 #include "scene/TrackScenery.h"
+#include "track/BackgroundColor.h"
 #include "track/BlockGenerator.h"
 #include "track/CollectibleGenerator.h"
 #include "track/ObstacleGenerator.h"
@@ -90,88 +92,6 @@ TextMesh& Number(Scene& scene, const char* name, Transform& parent, const Vector
     text.characterSize = size;
     text.sortingOrder = order;
     return text;
-}
-
-RectTransform& UiBox(Scene& scene, const char* name, Transform& parent, Vector2 anchorMin, Vector2 anchorMax,
-                     Vector2 position, Vector2 size) {
-    GameObject& go = scene.CreateGameObject(name, &parent);
-    auto& rt = go.AddComponent<RectTransform>();
-    rt.anchorMin = anchorMin;
-    rt.anchorMax = anchorMax;
-    rt.pivot = {0.5f, 0.5f};
-    rt.anchoredPosition = position;
-    rt.sizeDelta = size;
-    return rt;
-}
-
-Label& UiText(Scene& scene, Transform& parent, const char* text, float y, float size, const Color& color) {
-    RectTransform& rt = UiBox(scene, "Text", parent, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.0f, y}, {1000.0f, size * 1.6f});
-    auto& label = rt.gameObject().AddComponent<Label>();
-    label.SetText(text);
-    label.fontSize = size;
-    label.color = color;
-    return label;
-}
-
-constexpr Color INK{0.04f, 0.06f, 0.14f, 1.0f};
-constexpr Color PAPER{0.96f, 0.95f, 0.90f, 1.0f};
-constexpr Color GO_GREEN{0.25f, 0.84f, 0.62f, 0.95f};
-
-// A rounded backdrop that takes no presses (the screens' tap area under it does).
-RectTransform& Panel(Scene& scene, const char* name, Transform& parent, Vector2 anchor, Vector2 position, Vector2 size,
-                     const Color& color, float cornerRadius) {
-    RectTransform& rt = UiBox(scene, name, parent, anchor, anchor, position, size);
-    auto& image = rt.gameObject().AddComponent<UiImage>();
-    image.color = color;
-    image.cornerRadius = cornerRadius;
-    image.raycastTarget = false;
-    return rt;
-}
-
-// For now the start and game-over screens are plain overlays whose whole area is the
-// tap, dimmed by dim.
-RestartPopup& TapScreen(Scene& scene, const char* name, Transform& root, float dim) {
-    RectTransform& screen = UiBox(scene, name, root, {0, 0}, {1, 1}, {0, 0}, {0, 0});
-    auto& popup = screen.gameObject().AddComponent<RestartPopup>();
-    RectTransform& area = UiBox(scene, "TapArea", screen.transform(), {0, 0}, {1, 1}, {0, 0}, {0, 0});
-    area.gameObject().AddComponent<UiImage>().color = Color{INK.r, INK.g, INK.b, dim};
-    popup.tapArea = &area.gameObject().AddComponent<Button>();
-    return popup;
-}
-
-RestartPopup& BuildStartScreen(Scene& scene) {
-    GameObject& canvasObject = scene.CreateGameObject("Canvas");
-    canvasObject.AddComponent<RectTransform>();
-    canvasObject.AddComponent<Canvas>().sortingOrder = 10;
-    Transform& root = canvasObject.transform();
-
-    // The level numbers beside where the progress bar will run: this level and the next.
-    for (const auto& [name, tag, x] : {std::tuple{"CurrentLevel", "CurrentLevelText", -360.0f},
-                                       std::tuple{"NextLevel", "NextLevelText", 360.0f}}) {
-        RectTransform& pill = Panel(scene, name, root, {0.5f, 1}, {x, -110}, {150, 110}, Color{INK.r, INK.g, INK.b, 0.75f}, 1000.0f);
-        UiText(scene, pill.transform(), "", 0, 60, PAPER).gameObject().tag = tag;
-    }
-
-    RestartPopup& popup = TapScreen(scene, "StartScreen", root, 0.35f);
-    Transform& screen = popup.transform();
-    RectTransform& card = Panel(scene, "TitleCard", screen, {0.5f, 1}, {0, -330}, {860, 300}, Color{INK.r, INK.g, INK.b, 0.85f}, 48.0f);
-    UiText(scene, card.transform(), "<b>PELMORA</b>", 40, 130, PAPER);
-    UiText(scene, card.transform(), "<color=#FFD23F>swing</color> through the line", -85, 46, Color{0.62f, 0.69f, 0.91f, 1});
-    RectTransform& hint = Panel(scene, "TapHint", screen, {0.5f, 0}, {0, 520}, {640, 130}, GO_GREEN, 1000.0f);
-    UiText(scene, hint.transform(), "<b>TAP TO PLAY</b>", 0, 64, INK);
-    return popup;
-}
-
-// The scores and the menu come with the real game-over screen.
-RestartPopup& BuildGameOverScreen(Scene& scene, Transform& root) {
-    RestartPopup& popup = TapScreen(scene, "GameOverScreen", root, 0.55f);
-    Transform& screen = popup.transform();
-    RectTransform& card = Panel(scene, "TitleCard", screen, {0.5f, 0.5f}, {0, 180}, {860, 260}, Color{INK.r, INK.g, INK.b, 0.9f}, 48.0f);
-    UiText(scene, card.transform(), "<b>GAME OVER</b>", 0, 110, Color{1.0f, 0.30f, 0.43f, 1});
-    RectTransform& hint = Panel(scene, "TapHint", screen, {0.5f, 0.5f}, {0, -120}, {700, 130}, GO_GREEN, 1000.0f);
-    UiText(scene, hint.transform(), "<b>TAP TO PLAY AGAIN</b>", 0, 60, INK);
-    popup.gameObject().SetActive(false);
-    return popup;
 }
 
 }  // namespace
@@ -346,8 +266,9 @@ void BuildGameScene(Scene& scene, const GameSceneTuning& t) {
     auto& blockParticles = gm.AddComponent<BlockParticleManager>();
     gm.AddComponent<DontDestroyable>();
 
-    Make(scene, "SecondChanceManager", {0, 0, 0}).AddComponent<SecondChanceManager>().gameState = &gameState;
-    Make(scene, "GuideManager", {0, 0, 0}).AddComponent<GuideManager>();
+    auto& secondChance = Make(scene, "SecondChanceManager", {0, 0, 0}).AddComponent<SecondChanceManager>();
+    secondChance.gameState = &gameState;
+    auto& guide = Make(scene, "GuideManager", {0, 0, 0}).AddComponent<GuideManager>();
     auto& vibration = Make(scene, "VibrationManager", {0, 0, 0}).AddComponent<VibrationManager>();
     GameObject& soundObject = Make(scene, "SoundManager", {0, 0, 0});
     auto& sound = soundObject.AddComponent<SoundManager>();
@@ -370,9 +291,9 @@ void BuildGameScene(Scene& scene, const GameSceneTuning& t) {
     sound.passingBetweenBlocks = source("PassingBetweenBlocks", GameSound::PassBetweenBlocks);
     sound.skinSelect = source("SkinSelect", GameSound::SkinSelect);
     sound.levelUp = source("LevelUp", GameSound::LevelUp);
-    GameObject& progress = Make(scene, "LevelProgress", {0, 0, 0});
-    progress.tag = "LevelProgress";
-    progress.AddComponent<LevelProgress>();
+    // The progress bar is made here, where it stood before it had a look, so its listeners
+    // keep their place; the screens lay it out on the canvas.
+    LevelProgress& levelProgress = CreateLevelProgress(scene);
 
     // The player: the head with its controller, speed model, curves and live count.
     GameObject& player = Make(scene, "Player", {t.rightPosition, t.startY, 0});
@@ -507,7 +428,7 @@ void BuildGameScene(Scene& scene, const GameSceneTuning& t) {
     }
 
     BuildTrack(scene, t, TrackLinks{gm, gameState, player, controller, live, sound, vibration, holder,
-                                     *progress.GetComponent<LevelProgress>(), floor});
+                                     levelProgress, floor});
 
     levelManager._playerLiveCalculator = &live;
     levelManager._gameState = &gameState;
@@ -526,15 +447,10 @@ void BuildGameScene(Scene& scene, const GameSceneTuning& t) {
     balancing.blockGenerator = gm.GetComponent<BlockGenerator>();
     balancing.collectibleGenerator = gm.GetComponent<CollectibleGenerator>();
 
-    // The start screen's tap starts the run; after a death the game-over screen's tap
-    // plays again.
-    RestartPopup& start = BuildStartScreen(scene);
-    controller.restartPopup = &start;
-    start.onTap.Subscribe(&controller, &PlayerController::OnFirstTouch);
-    RestartPopup& over = BuildGameOverScreen(scene, *start.transform().parent());
     auto& reset = player.AddComponent<ResetPlayer>();
-    reset.restartPopup = &start;
-    reset.ShowGameOverPopupEvent.Subscribe(&over, &RestartPopup::Show);
-    reset.HideGameOverPopupEvent.Subscribe(&over, &RestartPopup::Hide);
-    over.onTap.Subscribe(&reset, &ResetPlayer::OnGameOverClick);
+
+    // Every screen on the canvas, bound to what the scene made above.
+    BuildGameScreens(scene, ScreenLinks{gm, gameState, *gm.GetComponent<ScoreSystem>(), levelManager, controller, live,
+                                        *player.GetComponent<ScoreComponent>(), reset, sound, vibration, secondChance, guide,
+                                        holder, levelProgress, floor.GetComponent<BackgroundColor>(), t.trackHalfWidth});
 }

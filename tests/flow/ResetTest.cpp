@@ -31,6 +31,7 @@
 #include "player/PlayerSpeed.h"
 #include "player/ScoreComponent.h"
 #include "support/HeadRig.h"
+#include "ui/GameOverPopup.h"
 
 namespace {
 
@@ -62,6 +63,14 @@ public:
 private:
     std::mutex _mutex;
     std::vector<std::string> _sent;
+};
+
+// Counts the game-over screen coming up and going away (its object's enable and disable).
+class ScreenSpy : public Component {
+public:
+    void OnEnable() override { ++shows; }
+    void OnDisable() override { ++hides; }
+    int shows = 0, hides = 0;
 };
 
 class Rig {
@@ -101,8 +110,12 @@ public:
 
         holder = &head_rig::AddCameraHolder(scene, *player);
 
-        reset->ShowGameOverPopupEvent.Subscribe([this] { ++popupShows; });
-        reset->HideGameOverPopupEvent.Subscribe([this] { ++popupHides; });
+        GameObject& screen = scene.CreateGameObject("GameOverScreen");
+        popup = &screen.AddComponent<GameOverPopup>();
+        screenSpy = &screen.AddComponent<ScreenSpy>();
+        screen.SetActive(false);
+        reset->gameOverPopup = popup;
+
         reset->ShowAvailableNewSkinEvent.Subscribe([this] { ++skinAnnouncements; });
         state->OnGameIdleEvent.Subscribe([this] { events.emplace_back("idle", scene.time.frameCount); });
         state->OnGameStartedEvent.Subscribe([this] { events.emplace_back("started", scene.time.frameCount); });
@@ -145,6 +158,11 @@ public:
         }
         return true;
     }
+    int PopupShows() const { return screenSpy->shows; }
+    int PopupHides() const { return screenSpy->hides; }
+    // The player's tap on the game-over screen's continue control.
+    void TapContinue() { popup->OnClick(); }
+
     Vector3 Head() const { return player->transform().position(); }
     float HolderY() const { return holder->transform().position().y; }
 
@@ -166,14 +184,16 @@ public:
     SpriteRenderer* badge = nullptr;
     FollowableComponent* trail = nullptr;
     MeshRenderer* headMesh = nullptr;
-    int popupShows = 0, popupHides = 0, skinAnnouncements = 0;
+    GameOverPopup* popup = nullptr;
+    ScreenSpy* screenSpy = nullptr;
+    int skinAnnouncements = 0;
     std::vector<std::pair<std::string, int>> events;
 };
 
 TEST(ResetPlayerTest, GameOverHidesTheSnakeAndShowsTheScreen) {
     Rig rig;
     rig.PlayAndDie();
-    EXPECT_EQ(rig.popupShows, 1);
+    EXPECT_EQ(rig.PopupShows(), 1);
     EXPECT_FALSE(rig.headMesh->enabled());
     EXPECT_FALSE(rig.number->enabled()) << "the head's number goes with the snake";
     EXPECT_FALSE(rig.BodyVisible());
@@ -194,9 +214,9 @@ TEST(ResetPlayerTest, ATapOnlyCountsOnceTheScreenHasBeenUpForAMoment) {
         Rig rig;
         rig.PlayAndDie();
         rig.StepFor(c.tapAfter);
-        rig.reset->OnGameOverClick();
+        rig.TapContinue();
         EXPECT_EQ(rig.reset->isStartImmediately(), c.restarts);
-        EXPECT_EQ(rig.popupHides, c.restarts ? 1 : 0);
+        EXPECT_EQ(rig.PopupHides(), c.restarts ? 1 : 0);
         EXPECT_EQ(rig.log.Count("game_restart"), c.restarts ? 1 : 0);
         rig.Step(30);
         EXPECT_EQ(rig.state->IsInGame(), c.restarts);
@@ -214,12 +234,12 @@ TEST(ResetPlayerTest, TheRestartTapStartsTheNextRunWithAFreshSnakeOfFour) {
     rig.controller->isLeft = false;
     const float holderAtTap = rig.HolderY();
     const float rightLane = rig.controller->rightPosition;
-    rig.reset->OnGameOverClick();
+    rig.TapContinue();
 
     EXPECT_EQ(rig.log.Count("type=main_func_env", "action=game_restart"), 1);
     EXPECT_EQ(rig.log.Count("action=game_restart", "ex1=5"), 1) << "the stored level index + 1";
     EXPECT_EQ(rig.scoreSystem->GetScore(), 0) << "the level score starts again";
-    EXPECT_EQ(rig.popupHides, 1);
+    EXPECT_EQ(rig.PopupHides(), 1);
     EXPECT_FALSE(rig.controller->isTouchOn) << "no taps while the snake slides in";
     EXPECT_TRUE(rig.SnakeVisible());
     EXPECT_FALSE(rig.badge->enabled()) << "an empty badge would draw a plain square";
@@ -230,7 +250,7 @@ TEST(ResetPlayerTest, TheRestartTapStartsTheNextRunWithAFreshSnakeOfFour) {
     EXPECT_NEAR(rig.Head().y, holderAtTap, EPS) << "the new snake starts at the holder";
 
     // A second tap while the snake slides in changes nothing.
-    rig.reset->OnGameOverClick();
+    rig.TapContinue();
     EXPECT_EQ(rig.log.Count("game_restart"), 1);
 
     const int frames = rig.StepUntilInGame();
@@ -274,7 +294,7 @@ TEST(ResetPlayerTest, ABadgeThatHadAPictureComesBackWithTheSnake) {
     rig.PlayAndDie();
     EXPECT_FALSE(rig.badge->enabled());
     rig.StepFor(0.3f);
-    rig.reset->OnGameOverClick();
+    rig.TapContinue();
     EXPECT_TRUE(rig.badge->enabled());
 }
 

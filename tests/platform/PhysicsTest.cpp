@@ -240,6 +240,23 @@ TEST_F(PhysicsTest, QueriesSkipTriggersWhenAskedAndStopAtCapacity) {
     EXPECT_EQ(Hits({0.2f, 0.0f}, 0.1f), Names{"trigger"}) << "a disabled collider is out of the world";
 }
 
+TEST_F(PhysicsTest, WithoutAutoSyncQueriesSeeTheLastSyncedPoses) {
+    GameObject& mover = Make("mover", Circle(1), Vector2(0.0f));
+    Step();
+    TakeJournal();
+
+    scene.physics.autoSyncTransforms = false;
+    mover.transform().SetPosition(Vector3(9.0f, 0.0f, 0.0f));
+    EXPECT_EQ(Hits({0.0f, 0.0f}, 0.1f), Names{"mover"}) << "the move is not synced yet";
+    scene.physics.SyncTransforms();
+    EXPECT_EQ(Hits({0.0f, 0.0f}, 0.1f), Names{});
+    EXPECT_EQ(Hits({9.0f, 0.0f}, 0.1f), Names{"mover"});
+
+    scene.physics.autoSyncTransforms = true;
+    mover.transform().SetPosition(Vector3(0.0f));
+    EXPECT_EQ(Hits({0.0f, 0.0f}, 0.1f), Names{"mover"}) << "each query syncs again";
+}
+
 TEST_F(PhysicsTest, PairsReportOnlyWhenOneSideIsATrigger) {
     struct Case {
         bool aTrigger, bTrigger, reports;

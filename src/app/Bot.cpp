@@ -1,0 +1,267 @@
+#include "app/Bot.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "flow/GameState.h"
+#include "flow/LevelProgress.h"
+#include "flow/ResetPlayer.h"
+#include "platform/Collider2D.h"
+#include "platform/GameObject.h"
+#include "platform/Input.h"
+#include "platform/Scene.h"
+#include "player/HermitianCurve.h"
+#include "player/PlayerController.h"
+#include "player/PlayerSpeed.h"
+#include "player/ScoreComponent.h"
+#include "progression/GuideManager.h"
+#include "track/ArmorComponent.h"
+#include "track/AutoBreakerComponent.h"
+#include "track/PlayerHitObstacle.h"
+#include "ui/RestartPopup.h"
+#include "ui/SecondChanceManager.h"
+#include "ui/SecondChancePopup.h"
+
+namespace {
+
+// The curve parameters at which a lane change is judged against the block line, in the
+// order the judge tries them, and the radius of each test.
+constexpr std::array<float, 4> JUDGE_PARAMS{0.3541929f, 0.5005737f, 0.4357821f, 0.5639842f};
+constexpr float JUDGE_RADIUS = 0.2f;
+
+// A combo takes over when a tap is queued before this share of a normal change; the
+// queued change then starts once the combo period has run out.
+constexpr float COMBO_SHARE = 0.6f;
+
+// Lane scans: the head's radius and a little, every so many units.
+constexpr float SCAN_RADIUS = 0.65f;
+constexpr float SCAN_STEP = 1.0f;
+// An obstacle closer than this ahead in the head's lane must be left now.
+constexpr float OBSTACLE_URGENT = 6.5f;
+// How far past the landing the new lane must be clear.
+constexpr float LANDING_MARGIN = 5.0f;
+// A lane held this long gets a warning and then an obstacle; leave it before.
+constexpr float LANE_HOLD_LIMIT = 3.0f;
+
+bool IsTag(const GameObject& go, const char* tag) { return go.CompareTag(tag); }
+
+}  // namespace
+
+void Bot::Start() {
+    if (GameObject* gm = scene().FindWithTag("GameManager")) _gameState = gm->GetComponent<GameState>();
+    if (GameObject* player = scene().FindWithTag("Player")) {
+        _controller = player->GetComponent<PlayerController>();
+        _speed = player->GetComponent<PlayerSpeed>();
+        _live = player->GetComponent<ScoreComponent>();
+        _reset = player->GetComponent<ResetPlayer>();
+        std::vector<HermitianCurve*> curves;  // once, at start
+        player->GetComponents(curves);
+        for (std::size_t i = 0; i < _curves.size() && i < curves.size(); ++i) _curves[i] = curves[i];
+    }
+    if (GameObject* holder = scene().Find("CameraHolder")) _holder = &holder->transform();
+    if (GameObject* progress = scene().FindWithTag("LevelProgress")) _levelProgress = progress->GetComponent<LevelProgress>();
+    _secondChance = scene().FindObjectOfType<SecondChanceManager>(true);
+}
+
+void Bot::LateUpdate() {
+    if (!_gameState || !_controller || !_live || !_curves[3]) return;
+    if (DriveScreens()) return;
+    Play();
+}
+
+bool Bot::DriveScreens() {
+    GameState& state = *_gameState;
+    PlayerController& controller = *_controller;
+
+    // A first-time hint freezes the game; the next tap only dismisses it.
+    if (const GuideManager* guide = GuideManager::instance) {
+        if (state.IsInGame() && (guide->IsBlockGuideShow || guide->IsEatGuideShow || guide->IsRedLineGuideShow)) {
+            Tap();
+            return true;
+        }
+    }
+    if (LevelProgress* progress = _levelProgress.Get(); progress && progress->isWaitingForNextLevel()) {
+        progress->OnNextLevelButtonClickEditor();
+        ++_screenPresses;
+        return true;
+    }
+    if (SecondChanceManager* offer = _secondChance.Get(); offer && offer->isSecondChancePopupShow) {
+        // Declines at once; the popup's own hide ends the offer.
+        if (SecondChancePopup* popup = offer->secondChancePopup.Get(); popup && !_declined) {
+            popup->BackClicked();
+            ++_screenPresses;
+            _declined = true;
+        }
+        return true;
+    }
+    _declined = false;
+    if (state.IsGameIdle() && controller.isFirstTouch) {
+        RestartPopup* start = controller.restartPopup.Get();
+        if (start && start->gameObject().activeInHierarchy()) {
+            start->onTap.Invoke();
+            ++_screenPresses;
+            return true;
+        }
+    }
+    if (state.IsGameOver()) {
+        if (restartAfterGameOver && _reset && _reset->isGameOverPopupShown()) {
+            _reset->OnGameOverClick();
+            ++_screenPresses;
+        }
+        return true;
+    }
+    return false;
+}
+
+void Bot::Play() {
+    PlayerController& c = *_controller;
+    if (!_gameState->IsInGame() || !c.isTouchOn || c._tapCount > 0) return;
+    if (_levelProgress && _levelProgress->IsOnLevelUpProcess()) return;
+    if (_halfHeight <= 0.0f) _halfHeight = c.cameraHalfHeight();
+
+    Vector3 start;
+    const HermitianCurve* curve = nullptr;
+    float targetX = 0.0f;
+    if (!PredictNextChange(start, curve, targetX)) return;
+    // Nothing moves while the bot looks: one sync serves all of this frame's queries.
+    Physics2D& physics = scene().physics;
+    physics.SyncTransforms();
+    const bool autoSync = physics.autoSyncTransforms;
+    physics.autoSyncTransforms = false;
+    struct Restore {
+        Physics2D& physics;
+        bool autoSync;
+        ~Restore() { physics.autoSyncTransforms = autoSync; }
+    } restore{physics, autoSync};
+    const Outlook look = Judge(start, *curve, targetX);
+
+    const int live = LiveCount();
+    const int cost = HasFreeBlocks() ? 0 : look.blockHp;
+    if (!look.landingClear || cost >= live) return;
+
+    const Vector3 head = c.transform().position();
+    const float laneX = c.isLeft ? c.rightPosition : c.leftPosition;
+    if (c.isTransitionStarted) {
+        // A tap now cuts into the change under way: only for a pass through a gap, or to
+        // get out of a lane with an obstacle waiting at the landing.
+        const float ahead = ScanLane(laneX, c.curveStartPositon.y + curve->GetPointOnCurve(1.0f).y, LANDING_MARGIN, nullptr);
+        if (look.blockHp == 0 || (ahead >= 0.0f && cost * 2 < live)) Tap();
+        return;
+    }
+
+    // Far enough ahead that a change started now still clears it at the head's speed.
+    const float speed = _speed ? _speed->GetSpeed() : 0.0f;
+    const float obstacle = ScanLane(laneX, head.y, std::max(OBSTACLE_URGENT, speed * 0.7f), nullptr);
+    const float lag = head.y - (_holder ? _holder->position().y : head.y);
+    const float sinceTap = static_cast<float>(scene().time.time) - _lastTapTime;
+
+    // What the change may cost, by how much is at stake.
+    int budget = 0;  // a pass through a gap is always worth it
+    if (look.pickUpValue > 0) budget = std::max(budget, std::min(look.pickUpValue + live / 4, live - 2));
+    if (look.powerUp) budget = std::max(budget, live / 3);
+    if (sinceTap > LANE_HOLD_LIMIT) budget = std::max(budget, live / 2);
+    if (lag < -_halfHeight * 0.35f) budget = std::max(budget, live / 3);
+    if (lag < -_halfHeight * 0.6f) budget = std::max(budget, live - 1);
+    if (obstacle >= 0.0f) budget = live - 1;
+    // A long snake can spare a little at any swing: it keeps the head fast.
+    budget = std::max(budget, (live - 6) / 5);
+    if (cost <= budget) Tap();
+}
+
+void Bot::Tap() {
+    scene().input.PushKeyDown(KeyCode::A);
+    ++_taps;
+    _lastTapTime = static_cast<float>(scene().time.time);
+}
+
+bool Bot::PredictNextChange(Vector3& start, const HermitianCurve*& curve, float& targetX) const {
+    const PlayerController& c = *_controller;
+    // isLeft names the lane the head is in or heading to; the change flips it.
+    const float fromX = c.isLeft ? c.rightPosition : c.leftPosition;
+    targetX = c.isLeft ? c.leftPosition : c.rightPosition;
+    const std::size_t next = c.isLeft ? 1u : 0u;
+    const Vector3 head = c.transform().position();
+    const float dt = scene().time.deltaTime;
+    if (!c.isTransitionStarted) {
+        const float speed = _speed ? _speed->GetSpeed() : 0.0f;
+        start = Vector3(fromX, head.y + speed * dt, head.z);
+        curve = _curves[next];
+        return true;
+    }
+    const std::size_t current = c.isLeft ? 0u : 1u;
+    const float period = c.shouldUseComboCurve() ? c.transitionPeriod : c.newTransitionPeriod();
+    if (period <= 0.0f) return false;
+    const bool combo = c.shouldUseComboCurve() || c.elapsedTime() / period < COMBO_SHARE;
+    float y = c.curveStartPositon.y;
+    if (combo) {
+        y += _curves[current + 2]->GetPointOnCurve(1.0f).y;
+    } else {
+        // The queued change starts once the combo period has passed, part way along.
+        const float at = std::max(c.transitionPeriod, c.elapsedTime() + dt);
+        y += _curves[current]->GetPointOnCurve(std::min(at / c.newTransitionPeriod(), 1.0f)).y;
+    }
+    start = Vector3(fromX, y, head.z);
+    curve = _curves[next + (combo ? 2u : 0u)];
+    return true;
+}
+
+Bot::Outlook Bot::Judge(const Vector3& start, const HermitianCurve& curve, float targetX) {
+    Outlook out;
+    for (float p : JUDGE_PARAMS) {
+        const Vector2 at = curve.GetPointOnCurve(p);
+        const int n = Query(Vector2(start.x + at.x, start.y + at.y), JUDGE_RADIUS);
+        for (int i = 0; i < n && out.blockHp == 0; ++i) {
+            GameObject& go = _overlaps[static_cast<std::size_t>(i)]->gameObject();
+            if (!IsTag(go, "Block")) continue;
+            const ScoreComponent* score = go.GetComponent<ScoreComponent>();
+            out.blockHp = std::max(1, score ? score->GetScore() : 1);
+        }
+        if (out.blockHp > 0) break;
+    }
+    // From the middle of the swing to a little past the landing in the new lane.
+    const Vector2 end = curve.GetPointOnCurve(1.0f);
+    const float fromY = start.y + end.y * 0.5f;
+    const float range = end.y * 0.5f + LANDING_MARGIN;
+    int pickUps = 0;
+    out.landingClear = ScanLane(targetX, fromY, range, &pickUps) < 0.0f;
+    out.pickUpValue = pickUps > 0 ? pickUps : 0;
+    out.powerUp = pickUps < 0;
+    return out;
+}
+
+float Bot::ScanLane(float x, float fromY, float range, int* pickUps) {
+    for (float d = 0.0f; d <= range; d += SCAN_STEP) {
+        const int n = Query(Vector2(x, fromY + d), SCAN_RADIUS);
+        for (int i = 0; i < n; ++i) {
+            const Collider2D& c = *_overlaps[static_cast<std::size_t>(i)];
+            const GameObject& go = c.gameObject();
+            if (IsObstacle(c)) return d;
+            if (!pickUps) continue;
+            if (IsTag(go, "Collectible")) {
+                const ScoreComponent* score = go.GetComponent<ScoreComponent>();
+                if (score && *pickUps >= 0) *pickUps = std::max(*pickUps, score->GetScore());
+            } else if (IsTag(go, "Armor") || IsTag(go, "AutoBreaker")) {
+                *pickUps = -1;  // a power-up beats any number
+            }
+        }
+    }
+    return -1.0f;
+}
+
+int Bot::Query(Vector2 at, float radius) {
+    Physics2D& physics = scene().physics;
+    const bool triggers = physics.queriesHitTriggers;
+    physics.queriesHitTriggers = true;  // everything on the track is a trigger
+    const int n = physics.OverlapCircleNonAlloc(at, radius, _overlaps.data(), OVERLAP_CAPACITY);
+    physics.queriesHitTriggers = triggers;
+    return n;
+}
+
+bool Bot::IsObstacle(const Collider2D& c) const { return c.gameObject().GetComponent<PlayerHitObstacle>() != nullptr; }
+
+int Bot::LiveCount() const { return _live->GetScore(); }
+
+bool Bot::HasFreeBlocks() const {
+    const GameObject& player = _controller->gameObject();
+    return player.GetComponent<ArmorComponent>() || player.GetComponent<AutoBreakerComponent>();
+}

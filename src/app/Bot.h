@@ -1,0 +1,84 @@
+// The headless player: each frame it looks at the track ahead of the head and decides
+// whether to tap (the A key, as a player's tap reaches the head controller). It swings
+// through gaps and through blocks it can afford cheaply, takes pick-ups, leaves a lane
+// with an obstacle ahead and keeps up with the camera. It also works the screens as a
+// player does: the start screen's tap, the first-time hints, the level-up popup's
+// continue, declining the second-chance offer and, when asked to, the game-over
+// screen's continue. Reads the scene through the components' public state and the
+// physics overlap query; allocates nothing per frame. Lives on its own object, made
+// after the game scene so that its LateUpdate sees every Update of the frame.
+#pragma once
+
+#include <array>
+
+#include "platform/Component.h"
+#include "platform/MathTypes.h"
+#include "platform/Object.h"
+
+class Collider2D;
+class GameState;
+class HermitianCurve;
+class LevelProgress;
+class PlayerController;
+class PlayerSpeed;
+class ResetPlayer;
+class ScoreComponent;
+class SecondChanceManager;
+class Transform;
+
+class Bot : public Component {
+public:
+    // After a game over: press on to the next game (true) or leave the screen up.
+    bool restartAfterGameOver = false;
+
+    void Start() override;
+    void LateUpdate() override;
+
+    // What the bot has done so far, for reports and tests.
+    int taps() const { return _taps; }
+    int screenPresses() const { return _screenPresses; }
+
+    // What one lane change started now would meet: the first block its path is judged
+    // against (0: none, a pass through a gap) and whether the lane it lands in is clear.
+    struct Outlook {
+        int blockHp = 0;
+        bool landingClear = true;
+        int pickUpValue = 0;  // collectibles along the way and just past the landing
+        bool powerUp = false;
+    };
+
+private:
+    // True when the bot pressed something on a screen this frame.
+    bool DriveScreens();
+    void Play();
+    void Tap();
+    // Where the next lane change would begin and on which curve, if a tap came now.
+    bool PredictNextChange(Vector3& start, const HermitianCurve*& curve, float& targetX) const;
+    Outlook Judge(const Vector3& start, const HermitianCurve& curve, float targetX);
+    // Nearest obstacle ahead in the lane at x within range (distance, or a negative
+    // number for none); also sums the pick-ups met before it.
+    float ScanLane(float x, float fromY, float range, int* pickUps);
+    int Query(Vector2 at, float radius);
+    bool IsObstacle(const Collider2D& c) const;
+    int LiveCount() const;
+    bool HasFreeBlocks() const;
+
+    Ref<GameState> _gameState;
+    Ref<PlayerController> _controller;
+    Ref<PlayerSpeed> _speed;
+    Ref<ScoreComponent> _live;
+    Ref<Transform> _holder;
+    Ref<LevelProgress> _levelProgress;
+    Ref<SecondChanceManager> _secondChance;
+    Ref<ResetPlayer> _reset;
+    std::array<const HermitianCurve*, 4> _curves{};
+    float _halfHeight = 0.0f;
+    float _lastTapTime = -1.0f;
+
+    static constexpr int OVERLAP_CAPACITY = 16;
+    std::array<Collider2D*, OVERLAP_CAPACITY> _overlaps{};
+
+    bool _declined = false;  // the open second-chance offer has been declined
+    int _taps = 0;
+    int _screenPresses = 0;
+};

@@ -1,0 +1,6 @@
+#include "online/FirebaseManager.h"
+
+FirebaseManager& FirebaseManager::Instance() {
+    static FirebaseManager instance;
+    return instance;
+}

@@ -1,0 +1,89 @@
+// The game's screens on the UI canvas, as a scene file would lay them out and bind them:
+// the level progress bar with its level numbers, best-score flag and level-up popup; the
+// start screen with the best score and the menu; the in-play score; the game-over screen
+// with the login invitation; the second-chance offer and its 3-2-1 countdown; the
+// first-time hint visuals; and the finish line with the level-up effect on the track.
+#pragma once
+
+class AdsManager;
+class AnimatingToggle;
+class BackgroundColor;
+class Canvas;
+class FacebookManager;
+class FBLoginPopup;
+class GameObject;
+class GameOverPopup;
+class GameState;
+class GuideManager;
+class LevelManager;
+class LevelProgress;
+class LevelUpViewManager;
+class ParticleSystem;
+class PlayerController;
+class PlayerLiveCalculator;
+class ResetPlayer;
+class RestartPopup;
+class Scene;
+class ScoreComponent;
+class ScoreSystem;
+class SecondChanceManager;
+class SecondChancePopup;
+class SessionScoreManager;
+class SessionScorePanel;
+class SoundManager;
+class VibrationManager;
+class WaitForBeginPopup;
+
+// What the rest of the scene already made and the screens wire to.
+struct ScreenLinks {
+    GameObject& gameManager;  // carries GameState and ScoreSystem; gets the LevelUpViewManager
+    GameState& gameState;
+    ScoreSystem& scoreSystem;
+    LevelManager& levelManager;
+    PlayerController& controller;
+    PlayerLiveCalculator& live;
+    ScoreComponent& headScore;
+    ResetPlayer& reset;
+    SoundManager& sound;
+    VibrationManager& vibration;
+    SecondChanceManager& secondChance;
+    GuideManager& guide;
+    GameObject& holder;            // the camera holder: the level-up effect rides on it
+    LevelProgress& levelProgress;  // made early by CreateLevelProgress
+    BackgroundColor* backgroundColor = nullptr;  // the track's colour changer, if any
+    float trackHalfWidth = 3.0f;   // the finish line spans the track
+};
+
+// The components of every screen; all set by BuildGameScreens.
+struct GameScreens {
+    Canvas* canvas = nullptr;
+    LevelProgress* levelProgress = nullptr;
+    RestartPopup* startScreen = nullptr;
+    AnimatingToggle* soundToggle = nullptr;
+    AnimatingToggle* vibrationToggle = nullptr;
+    // Made but inactive until what they open exists.
+    GameObject* skinsButton = nullptr;
+    GameObject* leaderboardButton = nullptr;
+    GameObject* loginButton = nullptr;
+    GameObject* rateUsButton = nullptr;
+    GameObject* privacyButton = nullptr;
+    SessionScoreManager* sessionScoreManager = nullptr;
+    SessionScorePanel* scorePanel = nullptr;
+    GameOverPopup* gameOverPopup = nullptr;
+    FBLoginPopup* loginPopup = nullptr;
+    FacebookManager* facebookManager = nullptr;
+    SecondChancePopup* secondChancePopup = nullptr;
+    WaitForBeginPopup* waitForBeginPopup = nullptr;
+    AdsManager* adsManager = nullptr;
+    LevelUpViewManager* levelUpViewManager = nullptr;
+    GameObject* finishLine = nullptr;
+    ParticleSystem* levelUpParticle = nullptr;
+};
+
+// The progress bar's object (tag "LevelProgress", with its Slider and LevelProgress),
+// made apart from the screens so it can be created where the scene needs it in the
+// component order; BuildGameScreens puts it on the canvas and lays it out.
+LevelProgress& CreateLevelProgress(Scene& scene);
+
+// Builds the canvas with every screen and binds them to the scene's components.
+GameScreens BuildGameScreens(Scene& scene, const ScreenLinks& links);
