@@ -76,18 +76,19 @@ bool Bot::DriveScreens() {
     // A first-time hint freezes the game; the next tap only dismisses it.
     if (const GuideManager* guide = GuideManager::instance) {
         if (state.IsInGame() && (guide->IsBlockGuideShow || guide->IsEatGuideShow || guide->IsRedLineGuideShow)) {
-            Tap();
+            if (Dwelled()) Tap();
             return true;
         }
     }
     if (LevelProgress* progress = _levelProgress.Get(); progress && progress->isWaitingForNextLevel()) {
+        if (!Dwelled()) return true;
         progress->OnNextLevelButtonClickEditor();
         ++_screenPresses;
         return true;
     }
     if (SecondChanceManager* offer = _secondChance.Get(); offer && offer->isSecondChancePopupShow) {
         // Declines at once; the popup's own hide ends the offer.
-        if (SecondChancePopup* popup = offer->secondChancePopup.Get(); popup && !_declined) {
+        if (SecondChancePopup* popup = offer->secondChancePopup.Get(); popup && !_declined && Dwelled()) {
             popup->BackClicked();
             ++_screenPresses;
             _declined = true;
@@ -98,19 +99,30 @@ bool Bot::DriveScreens() {
     if (state.IsGameIdle() && controller.isFirstTouch) {
         RestartPopup* start = controller.restartPopup.Get();
         if (start && start->gameObject().activeInHierarchy()) {
+            if (!Dwelled()) return true;
             start->onTap.Invoke();
             ++_screenPresses;
             return true;
         }
     }
     if (state.IsGameOver()) {
-        if (restartAfterGameOver && _reset && _reset->isGameOverPopupShown()) {
+        if (restartAfterGameOver && _reset && _reset->isGameOverPopupShown() && Dwelled()) {
             _reset->OnGameOverClick();
             ++_screenPresses;
         }
         return true;
     }
+    _dwell = 0;
     return false;
+}
+
+bool Bot::Dwelled() {
+    if (_dwell < screenDwellFrames) {
+        ++_dwell;
+        return false;
+    }
+    _dwell = 0;
+    return true;
 }
 
 void Bot::Play() {

@@ -30,6 +30,9 @@ class Bot : public Component {
 public:
     // After a game over: press on to the next game (true) or leave the screen up.
     bool restartAfterGameOver = false;
+    // Frames a screen or hint stays up before the bot presses on (0: at once). A watched
+    // run (screenshots) gives the screens time to be seen, as a player would.
+    int screenDwellFrames = 0;
 
     void Start() override;
     void LateUpdate() override;
@@ -50,6 +53,8 @@ public:
 private:
     // True when the bot pressed something on a screen this frame.
     bool DriveScreens();
+    // True once the screen now up has been up for screenDwellFrames.
+    bool Dwelled();
     void Play();
     void Tap();
     // Where the next lane change would begin and on which curve, if a tap came now.
@@ -78,6 +83,7 @@ private:
     static constexpr int OVERLAP_CAPACITY = 16;
     std::array<Collider2D*, OVERLAP_CAPACITY> _overlaps{};
 
+    int _dwell = 0;           // frames the screen now up has been waited on
     bool _declined = false;  // the open second-chance offer has been declined
     int _taps = 0;
     int _screenPresses = 0;

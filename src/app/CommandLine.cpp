@@ -41,7 +41,8 @@ const char* CommandLine::Usage() {
            "                        scripted input, machine-readable report\n"
            "  --frames N            frames to run headless (default 600; --level-check: 7200 per\n"
            "                        attempt)\n"
-           "  --bot                 headless with the bot playing instead of scripted input; a run\n"
+           "  --bot                 headless with the bot playing instead of scripted input (with\n"
+           "                        --screenshot: the bot plays the rendered run); a run\n"
            "                        ends at its first game over; the report has a line per run and\n"
            "                        a summary (no event list)\n"
            "  --runs N              bot runs, with seeds S .. S+N-1 (default 1)\n"
@@ -156,12 +157,17 @@ bool CommandLine::Parse(int argc, const char* const* argv, CommandLine& out, std
             error = "--bot plays by itself and takes no --input";
             return false;
         }
-        out.headless = true;
+        // With --screenshot the bot plays the rendered run instead.
+        if (!out.screenshotFile.empty() && (runsGiven || out.levelCheck > 0)) {
+            error = "--screenshot with --bot renders one run: no --runs or --level-check";
+            return false;
+        }
+        if (out.screenshotFile.empty()) out.headless = true;
     } else if (runsGiven) {
         error = "--runs belongs to --bot";
         return false;
     }
-    if (out.startLevel >= 0 && !out.headless) {
+    if (out.startLevel >= 0 && !out.headless && !out.bot) {
         error = "--start-level belongs to --headless or --bot";
         return false;
     }

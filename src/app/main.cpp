@@ -4,19 +4,25 @@
 #include <cstdio>
 #include <string>
 
+#include "app/Bot.h"
 #include "app/CommandLine.h"
 #include "app/GameRun.h"
 #include "app/HeadlessRunner.h"
 #include "app/Screenshot.h"
 #include "app/Showcase.h"
 #include "app/Window.h"
+#include "flow/LevelManager.h"
 #include "online/BuildSettings.h"
 #include "platform/DataFolder.h"
 #include "platform/Log.h"
+#include "platform/GameObject.h"
 #include "platform/Random.h"
+#include "platform/Scene.h"
 #include "scene/GameScene.h"
 
 namespace {
+// Frames a watched bot leaves each screen up before pressing on.
+constexpr int WATCHED_BOT_DWELL_FRAMES = 45;
 // Two minutes of play: a level the bot has not passed by then counts as failed.
 constexpr int LEVEL_CHECK_FRAMES = 7200;
 }  // namespace
@@ -57,8 +63,16 @@ int main(int argc, char** argv) {
         return RunHeadless(options, game);
     }
 
-    const SceneBuilder build = cl.showcase ? SceneBuilder(BuildShowcase) : SceneBuilder([](Scene& scene, std::string& e) {
-        return BuildGameScene(scene, e);
+    const SceneBuilder build = cl.showcase ? SceneBuilder(BuildShowcase) : SceneBuilder([&cl](Scene& scene, std::string& e) {
+        if (cl.startLevel >= 0) scene.settings().SetInt(LevelManager::CurrentLevelIndexKey, cl.startLevel);
+        if (!BuildGameScene(scene, e)) return false;
+        if (cl.bot) {
+            // A watched bot: it presses on after every screen has been up for a while.
+            Bot& bot = scene.CreateGameObject("Bot").AddComponent<Bot>();
+            bot.restartAfterGameOver = true;
+            bot.screenDwellFrames = WATCHED_BOT_DWELL_FRAMES;
+        }
+        return true;
     });
 
     if (!cl.screenshotFile.empty()) {

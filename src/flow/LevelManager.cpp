@@ -1,6 +1,8 @@
 #include "flow/LevelManager.h"
 
 #include "flow/GameState.h"
+#include "flow/LevelProgress.h"
+#include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
 #include "player/PlayerLiveCalculator.h"
@@ -26,13 +28,20 @@ void LevelManager::Awake() {
     } else {
         Log::Error("LevelManager: no game state set; the target is never reached and a game over keeps the level's HP");
     }
+    if (!_levelProgress) {
+        if (GameObject* bar = scene().FindWithTag("LevelProgress")) _levelProgress = bar->GetComponent<LevelProgress>();
+    }
+    _subscribedProgress = _levelProgress;
+    if (LevelProgress* bar = _subscribedProgress.Get()) _nextLevelHandle = bar->onNextLevel.Subscribe(this, &LevelManager::OnNextLevel);
 }
 
 void LevelManager::OnDestroy() {
     if (PlayerLiveCalculator* live = _subscribedLive.Get()) live->GameScoreChangedEvent.Unsubscribe(_scoreHandle);
     if (GameState* state = _subscribedState.Get()) state->OnGameOverEvent.Unsubscribe(_gameOverHandle);
+    if (LevelProgress* bar = _subscribedProgress.Get()) bar->onNextLevel.Unsubscribe(_nextLevelHandle);
     _scoreHandle = {};
     _gameOverHandle = {};
+    _nextLevelHandle = {};
 }
 
 void LevelManager::OnGameScoreChanged(int n) {
@@ -54,6 +63,7 @@ void LevelManager::OnGameScoreChanged(int n) {
 void LevelManager::OnLevelUp() {
     ++_currentLevelIndex;
     scene().settings().SetInt(CurrentLevelIndexKey, _currentLevelIndex);
+    _awaitingNextLevel = _subscribedProgress.Get() != nullptr;
 
     JustBeforeLevelUpEvent.Invoke();
     LevelUpEvent.Invoke(_currentLevelIndex);
@@ -64,10 +74,16 @@ void LevelManager::OnLevelUp() {
 
 Sequence LevelManager::ClearLevelUpCheckLater() {
     co_await WaitForSeconds{LEVEL_UP_CHECK_CLEAR_DELAY};
+    // A slow-down longer than the delay would otherwise count pick-ups on top of the old
+    // level's HP, towards the new level's target.
+    while (_awaitingNextLevel) co_await WaitForNextFrame{};
     if (PlayerLiveCalculator* live = _playerLiveCalculator.Get()) live->isLevelUpScoreAlreadyChecked = false;
 }
 
+void LevelManager::OnNextLevel() { _awaitingNextLevel = false; }
+
 void LevelManager::OnGameOver() {
     _currentTargetHp = 0;
+    _awaitingNextLevel = false;
     if (PlayerLiveCalculator* live = _playerLiveCalculator.Get()) live->isLevelUpScoreAlreadyChecked = false;
 }

@@ -10,6 +10,7 @@
 #include "platform/Sequence.h"
 
 class GameState;
+class LevelProgress;
 class PlayerLiveCalculator;
 
 class LevelManager : public Component {
@@ -19,6 +20,8 @@ public:
     // Scene references, read at creation; none of them may be destroyed before this.
     Ref<PlayerLiveCalculator> _playerLiveCalculator;  // the head's live count
     Ref<GameState> _gameState;
+    // The level-up sequence; none: the object tagged "LevelProgress", if any.
+    Ref<LevelProgress> _levelProgress;
 
     Event<> LevelScoreUpdatedEvent;     // the collected HP of the level changed
     Event<> EnoughScoreToLevelUpEvent;  // the target is reached (once per level)
@@ -46,6 +49,7 @@ private:
     static constexpr float LEVEL_UP_CHECK_CLEAR_DELAY = 0.3f;
 
     Sequence ClearLevelUpCheckLater();
+    void OnNextLevel();
 
     int _currentLevelIndex = 0;
     int _targetHpForLevelUp = 5;
@@ -53,6 +57,10 @@ private:
 
     Ref<PlayerLiveCalculator> _subscribedLive;  // those subscribed to, for OnDestroy
     Ref<GameState> _subscribedState;
-    EventHandle _scoreHandle, _gameOverHandle;
+    Ref<LevelProgress> _subscribedProgress;
+    // From a level-up until the player presses on: the level score still holds the old
+    // level's HP, so nothing may count towards the new target before then.
+    bool _awaitingNextLevel = false;
+    EventHandle _scoreHandle, _gameOverHandle, _nextLevelHandle;
     SequenceHandle _clearHandle;
 };

@@ -193,6 +193,7 @@ TEST(BotCommandLineTest, BotOptionsParseOrFailWithAMessage) {
         {"level check with a start", {"--level-check", "2", "--start-level", "1"}, "--level-check plays every level itself"},
         {"level check without attempts", {"--level-check", "0"}, "--level-check needs a whole number from 1 up"},
         {"level check missing its value", {"--level-check"}, "--level-check needs a value"},
+        {"watched bot with runs", {"--bot", "--screenshot", "s.png", "--runs", "2"}, "renders one run"},
     };
     for (const auto& c : cases) {
         std::vector<const char*> argv{"pelmora"};
@@ -228,6 +229,14 @@ TEST(BotCommandLineTest, BotOptionsLandInTheirFields) {
     EXPECT_EQ(lc.levelCheck, 4);
     EXPECT_TRUE(lc.framesGiven);
     EXPECT_EQ(lc.frames, 100);
+
+    // A watched bot plays the rendered run, not a headless one.
+    const char* watched[] = {"pelmora", "--bot", "--screenshot", "s.png", "--start-level", "2"};
+    CommandLine wc;
+    ASSERT_TRUE(CommandLine::Parse(6, watched, wc, error)) << error;
+    EXPECT_TRUE(wc.bot);
+    EXPECT_FALSE(wc.headless);
+    EXPECT_EQ(wc.startLevel, 2);
 }
 
 }  // namespace

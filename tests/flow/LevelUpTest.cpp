@@ -262,6 +262,34 @@ TEST_F(LevelUpTest, PopupShowsTheCompletedLevelAndContinueMovesTheLabelsAndSpeed
 
 // The offer owns the time scale while it is up: the slow-down and speed-up keep
 // counting but leave it at 0, and the popup's hide does not hand the taps back.
+// A slow-down longer than the level manager's 0.3 s of game time: a pick-up in it would
+// add to the old level's HP (the level score is reset only at the continue button) and
+// could reach the new level's target before it has begun.
+TEST_F(LevelUpTest, PickUpsBeforeTheContinueButtonDoNotCountTowardsTheNextLevel) {
+    progress->fadeInStep = 0.02f;  // 50 frames, about 0.4 s of game time
+    Load();
+    int targetsReached = 0;
+    levels->EnoughScoreToLevelUpEvent.Subscribe([&] { ++targetsReached; });
+    ReachTarget(5);
+    ASSERT_EQ(targetsReached, 1);
+    levels->OnLevelUp();
+    levels->TargetHpForLevelUp(6);  // the next row's target
+
+    Step(45);
+    ASSERT_GT(scene.time.time - levelUpAt, 0.3) << "the slow-down outlasts the level manager's delay";
+    live->GameScoreChangedEvent.Invoke(5 + 2);  // old level's 5 plus a pick-up of 2
+    RunSlowDown();
+    Step(POPUP_FRAMES);
+    progress->OnNextLevelButtonClickEditor();
+    EXPECT_EQ(levels->CurrentTargetHp(), 0);
+    EXPECT_FLOAT_EQ(progress->sliderValue(), 0.0f) << "the new level starts empty";
+    EXPECT_EQ(targetsReached, 1) << "the next level's target is not reached before it began";
+
+    Step(30);  // the speed-up: the new level counts again
+    live->GameScoreChangedEvent.Invoke(2);
+    EXPECT_EQ(levels->CurrentTargetHp(), 2);
+}
+
 TEST_F(LevelUpTest, SecondChanceOfferKeepsTheTimeScaleWhileTheSequenceCounts) {
     Load();
     offer->isSecondChancePopupShow = true;
