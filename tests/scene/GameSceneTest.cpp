@@ -2,7 +2,9 @@
 // components find each other by, and where the block line puts new things.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "flow/GameState.h"
 #include "flow/LevelManager.h"
@@ -25,6 +27,8 @@
 #include "track/FloatingWaveBlock.h"
 #include "track/AutoBreakerComponent.h"
 #include "track/HitBlock.h"
+#include "track/PerfectTransitionHandler.h"
+#include "player/HermitianCurve.h"
 #include "track/StringWave.h"
 
 namespace {
@@ -148,6 +152,44 @@ TEST_F(GameSceneTest, TheAutoBreakerSteersTheSnakeThroughTheBlockLine) {
     EXPECT_EQ(player->GetComponent<ScoreComponent>()->GetScore(), PlayerLiveCalculator::START_LIVE_COUNT)
         << "every hit is free";
     EXPECT_FALSE(controller->isTouchOn) << "taps are the booster's";
+}
+
+// The line's gaps are wide enough for the head: a swing started so that the middle of
+// its crossing meets the middle of a gap between two whole blocks is a perfect transition.
+TEST_F(GameSceneTest, ASwingTimedThroughTheMiddleOfAGapIsPerfect) {
+    GameObject* player = scene.FindWithTag("Player");
+    auto* controller = player->GetComponent<PlayerController>();
+    auto* perfect = player->GetComponent<PerfectTransitionHandler>();
+    controller->OnFirstTouch();
+    scene.Step(1.0f / 60.0f);
+
+    // Where the crossing's samples lie along y, relative to the swing's start.
+    const HermitianCurve& curve = *player->GetComponent<HermitianCurve>();
+    const float crossing = 0.5f * (curve.GetPointOnCurve(0.4357821f).y + curve.GetPointOnCurve(0.5639842f).y);
+    std::vector<GameObject*> blocks;
+    scene.FindGameObjectsWithTag("Block", blocks);
+    std::sort(blocks.begin(), blocks.end(), [](GameObject* a, GameObject* b) { return a->transform().position().y < b->transform().position().y; });
+    const float headY = player->transform().position().y;
+    float gap = 0.0f;  // the middle of the first gap far enough ahead to swing at
+    for (std::size_t i = 0; i + 1 < blocks.size() && gap == 0.0f; ++i) {
+        const float middle = 0.5f * (blocks[i]->transform().position().y + blocks[i + 1]->transform().position().y);
+        if (middle - crossing > headY + 1.0f) gap = middle;
+    }
+    ASSERT_NE(gap, 0.0f);
+
+    // The head moves a few hundredths of a unit per frame: tap in the frame closest to
+    // the start that centres the crossing on the gap.
+    float previous = player->transform().position().y;
+    for (int i = 0; i < 600 && player->transform().position().y < gap - crossing; ++i) {
+        previous = player->transform().position().y;
+        scene.Step(1.0f / 60.0f);
+    }
+    ASSERT_GE(player->transform().position().y, gap - crossing) << "the head never got there";
+    ASSERT_LT(player->transform().position().y - previous, 0.2f);
+    controller->SimulateTap();
+    scene.Step(1.0f / 60.0f);
+    EXPECT_TRUE(controller->isTransitionStarted);
+    EXPECT_TRUE(perfect->isPerfectTransition()) << "a swing through the middle of a gap touches no block";
 }
 
 }  // namespace
