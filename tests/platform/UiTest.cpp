@@ -172,6 +172,54 @@ TEST(UiLayoutTest, TransformScaleAndOffsetCarryTheSubtree) {
     ExpectRect(crt.layoutRect(), 340, 860, 100, 50);  // the anchors' own rectangle is untouched
 }
 
+// A turn composes with the offsets and scales of the chain like they compose with each
+// other: about each element's pivot, the parent's carrying the child's. Layout and hit
+// testing keep the unturned rectangle.
+TEST(UiLayoutTest, RotationTurnsTheDrawnSubtreeAboutThePivot) {
+    Scene scene;
+    scene.input.SetScreenSize(1080, 1920);  // scale 1: screen y = 1920 - canvas y
+    GameObject& root = scene.CreateGameObject("Canvas");
+    root.AddComponent<Canvas>();
+    GameObject& panel = scene.CreateGameObject("Panel", &root.transform());
+    auto& prt = panel.AddComponent<RectTransform>();
+    prt.sizeDelta = {400, 200};  // pivot at the canvas centre (540, 960)
+    GameObject& child = scene.CreateGameObject("Child", &panel.transform());
+    auto& crt = child.AddComponent<RectTransform>();
+    crt.anchorMin = crt.anchorMax = {1.0f, 0.5f};  // centred on the panel's right edge, (740, 960)
+    crt.sizeDelta = {100, 50};
+    scene.Load();
+    auto drawnCentre = [&] {
+        const UiRect r = crt.screenRect();
+        return crt.screenDrawTransform().Apply({r.x + r.width * 0.5f, r.y + r.height * 0.5f});
+    };
+    EXPECT_TRUE(crt.screenDrawTransform().IsIdentity()) << "nothing turns";
+
+    panel.transform().localScale = Vector3(0.5f, 0.5f, 1.0f);
+    panel.transform().localRotation = math::Euler(0.0f, 0.0f, 90.0f);
+    // Half of 200 to the right, turned a quarter anticlockwise: 100 above the pivot.
+    Vector2 c = drawnCentre();
+    EXPECT_NEAR(c.x, 540.0f, 0.01f);
+    EXPECT_NEAR(c.y, 1920.0f - 1060.0f, 0.01f);
+    ExpectRect(crt.rect(), 615, 947.5f, 50, 25);  // still the unturned, scaled rectangle
+    EXPECT_TRUE(crt.ContainsScreenPoint({640.0f, 960.0f}));
+
+    // The child's own quarter turn adds to its parent's: upside down, still 100 up.
+    child.transform().localRotation = math::Euler(0.0f, 0.0f, 90.0f);
+    const UiAffine m = crt.screenDrawTransform();
+    EXPECT_NEAR(m.a, -1.0f, 1e-4f);
+    EXPECT_NEAR(m.d, -1.0f, 1e-4f);
+    EXPECT_NEAR(m.b, 0.0f, 1e-4f);
+    c = drawnCentre();
+    EXPECT_NEAR(c.x, 540.0f, 0.01f);
+    EXPECT_NEAR(c.y, 860.0f, 0.01f);
+
+    // An offset on the turned panel moves the result, unturned.
+    panel.transform().localPosition = Vector3(30.0f, 0.0f, 0.0f);
+    c = drawnCentre();
+    EXPECT_NEAR(c.x, 570.0f, 0.01f);
+    EXPECT_NEAR(c.y, 860.0f, 0.01f);
+}
+
 TEST(UiImageTest, FillCoversItsShareFromTheLeft) {
     const float fills[] = {0.0f, 0.5f, 1.0f, 1.5f, -1.0f};
     const float widths[] = {0.0f, 50.0f, 100.0f, 100.0f, 0.0f};
@@ -587,6 +635,99 @@ TEST_F(UiRenderTest, LabelInkStaysInItsRectInItsRunColours) {
     EXPECT_EQ(outside, 0);
     EXPECT_EQ(greenRight, 0) << "the green run comes first, on the left";
     EXPECT_EQ(window.renderer()->lastStats().uiLabels, 1);
+}
+
+// A turned element is drawn turned, carrying its children; its fill and rounded
+// corners stay in its own frame. A 600 x 200 bar (60 x 20 pixels at scale 0.1) turned
+// a quarter anticlockwise stands 20 x 60 about the screen centre (54, 96).
+TEST_F(UiRenderTest, TurnedBarStandsUpWithItsChildFillAndCorners) {
+    Open(108, 192);
+    GameObject& bar = Box(nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {600, 200});
+    auto& img = bar.AddComponent<UiImage>();
+    img.color = Color::White();
+    // A red tab on the bar's right end, 100 x 100 with its centre 50 inside the end.
+    Box(&bar.transform(), {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {0, 0}, {100, 100}).AddComponent<UiImage>().color = Color::Red();
+    auto lit = [&](int x, int y) { return At(x, y).g > 200; };
+    auto red = [&](int x, int y) { const Pixel p = At(x, y); return p.r > 200 && p.g < 60; };
+
+    Frame();
+    EXPECT_TRUE(lit(54 - 20, 96));
+    EXPECT_FALSE(lit(54, 96 - 20));
+    EXPECT_TRUE(red(54 + 25, 96)) << "unturned, the tab is at the right end";
+
+    bar.transform().localRotation = math::Euler(0.0f, 0.0f, 90.0f);
+    Frame();
+    EXPECT_FALSE(lit(54 - 20, 96)) << "no longer lying";
+    EXPECT_TRUE(lit(54, 96 + 20));
+    EXPECT_TRUE(red(54, 96 - 25)) << "the right end turns up, the tab with it";
+    EXPECT_FALSE(red(54 + 25, 96));
+
+    // Half filled: the left half of the bar, which now points down.
+    img.fillAmount = 0.5f;
+    Frame();
+    EXPECT_TRUE(lit(54, 96 + 20));
+    EXPECT_FALSE(lit(54, 96 - 15)) << "the empty half, below the tab";
+
+    // Fully rounded ends: the stood bar's corners are cut, its sides and caps kept.
+    img.fillAmount = 1.0f;
+    img.cornerRadius = 100.0f;
+    Frame();
+    EXPECT_TRUE(lit(54, 96 + 28)) << "the bottom cap's middle";
+    EXPECT_FALSE(lit(45, 96 + 29)) << "the bottom-left corner is cut";
+    EXPECT_TRUE(lit(45, 96 + 5)) << "the straight left side";
+    EXPECT_FALSE(lit(54 - 20, 96));
+}
+
+// Wrapped lines stack downwards as a block centred in the rect, with a tag's colour
+// carried across the break; unwrapped, the same text overhangs on one line.
+TEST_F(UiRenderTest, WrappedLabelStacksItsLinesKeepingRunColours) {
+    Open(216, 384);  // scale 0.2: the 700 x 800 rect is x 38..178, y 112..272 in pixels
+    GameObject& go = Box(nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {700, 800});
+    auto& label = go.AddComponent<Label>();
+    label.fontSize = 150.0f;
+    label.color = Color::White();
+    // Any two of the words are wider than the rect: one word a line.
+    label.SetText("<color=#00FF00>GGG <b>GGG</b></color> WWW");
+    struct Ink {
+        int count = 0, minX = 1 << 20, maxX = -1, minY = 1 << 20, maxY = -1;
+        double ySum = 0;
+        double y() const { return count ? ySum / count : -1; }
+        void Add(int x, int y) {
+            ++count;
+            ySum += y;
+            minX = std::min(minX, x), maxX = std::max(maxX, x);
+            minY = std::min(minY, y), maxY = std::max(maxY, y);
+        }
+    };
+    auto measure = [&](Ink& green, Ink& white, Ink& all) {
+        green = white = all = Ink{};
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const Pixel p = At(x, y);
+                if (p.g < 120) continue;
+                all.Add(x, y);
+                if (p.r < 60) green.Add(x, y);
+                else if (p.r > 120 && p.b > 120) white.Add(x, y);
+            }
+        }
+    };
+    Ink green, white, all;
+    label.wrap = true;
+    Frame();
+    measure(green, white, all);
+    ASSERT_GT(green.count, 100);
+    ASSERT_GT(white.count, 100);
+    EXPECT_GE(all.minX, 38);
+    EXPECT_LE(all.maxX, 178);
+    EXPECT_GT(white.minY, green.maxY) << "white on the last line, below both green ones";
+    EXPECT_GT(green.maxY - green.minY, 2 * (white.maxY - white.minY)) << "green spans two lines";
+    EXPECT_NEAR((all.minY + all.maxY + 1) * 0.5, 192.0, 2.0) << "the block centred on the rect";
+
+    label.wrap = false;
+    Frame();
+    measure(green, white, all);
+    EXPECT_NEAR(green.y(), white.y(), 3.0) << "one line";
+    EXPECT_GT(all.maxX - all.minX, 140) << "overhanging the rect";
 }
 
 TEST(UiRenderScaleTest, CanvasScalesWithTheWindow) {

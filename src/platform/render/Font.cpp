@@ -5,6 +5,31 @@
 
 #include <algorithm>
 
+#include "platform/text/Utf8.h"
+
+namespace {
+
+constexpr int ASCII_COUNT = Font::LAST_CHAR - Font::FIRST_CHAR + 1;
+constexpr int LATIN1_COUNT = static_cast<int>(Font::LATIN1_LAST - Font::LATIN1_FIRST + 1);
+constexpr int EXTRA_COUNT = static_cast<int>(sizeof Font::EXTRA_CHARS / sizeof Font::EXTRA_CHARS[0]);
+
+char32_t CodeAt(int index) {
+    if (index < ASCII_COUNT) return static_cast<char32_t>(Font::FIRST_CHAR + index);
+    if (index < ASCII_COUNT + LATIN1_COUNT) return Font::LATIN1_FIRST + static_cast<char32_t>(index - ASCII_COUNT);
+    return Font::EXTRA_CHARS[index - ASCII_COUNT - LATIN1_COUNT];
+}
+
+}  // namespace
+
+int Font::IndexOf(char32_t c) {
+    if (c >= static_cast<char32_t>(FIRST_CHAR) && c <= static_cast<char32_t>(LAST_CHAR)) return static_cast<int>(c) - FIRST_CHAR;
+    if (c >= LATIN1_FIRST && c <= LATIN1_LAST) return ASCII_COUNT + static_cast<int>(c - LATIN1_FIRST);
+    for (int i = 0; i < EXTRA_COUNT; ++i) {
+        if (EXTRA_CHARS[i] == c) return ASCII_COUNT + LATIN1_COUNT + i;
+    }
+    return -1;
+}
+
 bool Font::Load(const std::string& path, int pixelSize, std::string& error) {
     _atlas.clear();
     if (!TTF_WasInit() && TTF_Init() != 0) {
@@ -17,6 +42,7 @@ bool Font::Load(const std::string& path, int pixelSize, std::string& error) {
         return false;
     }
     _ascent = TTF_FontAscent(font);
+    _lineHeight = std::max(1, TTF_FontLineSkip(font));
     int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
     if (TTF_GlyphMetrics(font, 'H', &minx, &maxx, &miny, &maxy, &advance) == 0) _capHeight = std::max(1, maxy);
 
@@ -25,11 +51,19 @@ bool Font::Load(const std::string& path, int pixelSize, std::string& error) {
     _atlasWidth = 1024;
     std::vector<SDL_Surface*> surfaces;
     int penX = PAD, penY = PAD, rowHeight = 0;
-    for (int c = FIRST_CHAR; c <= LAST_CHAR; ++c) {
-        Glyph& g = _glyphs[static_cast<std::size_t>(c - FIRST_CHAR)];
-        TTF_GlyphMetrics(font, static_cast<Uint16>(c), &minx, &maxx, &miny, &maxy, &advance);
+    surfaces.reserve(GLYPH_COUNT);
+    for (int index = 0; index < GLYPH_COUNT; ++index) {
+        const auto c = static_cast<Uint32>(CodeAt(index));
+        Glyph& g = _glyphs[static_cast<std::size_t>(index)];
+        // ASCII comes first, so '?' is ready for any mark the font lacks.
+        if (index >= ASCII_COUNT && !TTF_GlyphIsProvided32(font, c)) {
+            g = _glyphs['?' - FIRST_CHAR];
+            surfaces.push_back(nullptr);
+            continue;
+        }
+        TTF_GlyphMetrics32(font, c, &minx, &maxx, &miny, &maxy, &advance);
         g.advance = advance;
-        SDL_Surface* s = c == ' ' ? nullptr : TTF_RenderGlyph_Blended(font, static_cast<Uint16>(c), SDL_Color{255, 255, 255, 255});
+        SDL_Surface* s = c == ' ' || c == 0xA0 ? nullptr : TTF_RenderGlyph32_Blended(font, c, SDL_Color{255, 255, 255, 255});
         SDL_Surface* rgba = s ? SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
         if (s) SDL_FreeSurface(s);
         surfaces.push_back(rgba);
@@ -72,10 +106,10 @@ bool Font::Load(const std::string& path, int pixelSize, std::string& error) {
     _atlasHeight = 1;
     while (_atlasHeight < penY + rowHeight + PAD) _atlasHeight *= 2;
     _atlas.assign(static_cast<std::size_t>(_atlasWidth) * static_cast<std::size_t>(_atlasHeight), 0);
-    for (int c = FIRST_CHAR; c <= LAST_CHAR; ++c) {
-        SDL_Surface* s = surfaces[static_cast<std::size_t>(c - FIRST_CHAR)];
+    for (int index = 0; index < GLYPH_COUNT; ++index) {
+        SDL_Surface* s = surfaces[static_cast<std::size_t>(index)];
         if (!s) continue;
-        const Glyph& g = _glyphs[static_cast<std::size_t>(c - FIRST_CHAR)];
+        const Glyph& g = _glyphs[static_cast<std::size_t>(index)];
         if (g.w == 0) {
             SDL_FreeSurface(s);
             continue;
@@ -100,8 +134,14 @@ const Font::Glyph& Font::GlyphFor(char c) const {
     return _glyphs[static_cast<std::size_t>(code - FIRST_CHAR)];
 }
 
+const Font::Glyph& Font::GlyphFor(char32_t c) const {
+    const int index = IndexOf(c);
+    return _glyphs[static_cast<std::size_t>(index >= 0 ? index : '?' - FIRST_CHAR)];
+}
+
 int Font::TextWidth(const char* text, std::size_t length) const {
+    const std::string_view s(text, length);
     int w = 0;
-    for (std::size_t i = 0; i < length; ++i) w += GlyphFor(text[i]).advance;
+    for (std::size_t i = 0; i < length;) w += GlyphFor(utf8::Next(s, i)).advance;
     return w;
 }

@@ -1,6 +1,7 @@
-// A glyph atlas for world text: the printable ASCII glyphs of one TrueType font drawn
-// once, large, into an 8-bit coverage image, with the metrics to lay out a line. Built
-// by the GL renderer through SDL2_ttf; TextMesh layout reads it. Owns its pixels.
+// A glyph atlas for UI and world text: printable ASCII, Latin-1 and a few typographic
+// marks of one TrueType font drawn once, large, into an 8-bit coverage image, with the
+// metrics to lay out lines. Built by the GL renderer through SDL2_ttf; label and
+// TextMesh layout read it. Owns its pixels. Text is UTF-8.
 #pragma once
 
 #include <array>
@@ -13,6 +14,14 @@ public:
     static constexpr const char* DEFAULT_PATH = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
     static constexpr int FIRST_CHAR = 32;
     static constexpr int LAST_CHAR = 126;
+    // Beyond ASCII: U+00A0..U+00FF (accented names) and these marks; anything else, and
+    // any malformed UTF-8, draws as '?'.
+    static constexpr char32_t LATIN1_FIRST = 0xA0;
+    static constexpr char32_t LATIN1_LAST = 0xFF;
+    static constexpr char32_t EXTRA_CHARS[] = {0x2013, 0x2014, 0x2018, 0x2019, 0x201A, 0x201C, 0x201D,
+                                               0x201E, 0x2022, 0x2026, 0x20AC, 0x2122};
+    static constexpr int GLYPH_COUNT = (LAST_CHAR - FIRST_CHAR + 1) + static_cast<int>(LATIN1_LAST - LATIN1_FIRST + 1) +
+                                       static_cast<int>(sizeof EXTRA_CHARS / sizeof EXTRA_CHARS[0]);
 
     struct Glyph {
         int x = 0, y = 0, w = 0, h = 0;  // the inked rectangle in the atlas, pixels, y from the top
@@ -28,15 +37,22 @@ public:
     int atlasHeight() const { return _atlasHeight; }
     const std::vector<std::uint8_t>& atlas() const { return _atlas; }  // coverage, row 0 at top
 
-    // Printable ASCII; anything else maps to '?'.
+    // One byte as a character: printable ASCII; anything else (a UTF-8 byte too) maps to '?'.
     const Glyph& GlyphFor(char c) const;
+    // A code point; one the atlas lacks maps to '?'.
+    const Glyph& GlyphFor(char32_t c) const;
+    bool HasGlyph(char32_t c) const { return IndexOf(c) >= 0; }
+    // The atlas slot of a code point, or -1.
+    static int IndexOf(char32_t c);
     int ascent() const { return _ascent; }          // baseline below the top of a glyph cell
     int capHeight() const { return _capHeight; }    // height of 'H' above the baseline
+    int lineHeight() const { return _lineHeight; }  // baseline to baseline, pixels
+    // Sum of the advances of the UTF-8 text (decoded in place).
     int TextWidth(const char* text, std::size_t length) const;
 
 private:
-    std::array<Glyph, LAST_CHAR - FIRST_CHAR + 1> _glyphs{};
+    std::array<Glyph, GLYPH_COUNT> _glyphs{};
     std::vector<std::uint8_t> _atlas;
     int _atlasWidth = 0, _atlasHeight = 0;
-    int _ascent = 0, _capHeight = 1;
+    int _ascent = 0, _capHeight = 1, _lineHeight = 1;
 };

@@ -17,6 +17,8 @@
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/TextMesh.h"
+#include "platform/text/TextLayout.h"
+#include "platform/text/Utf8.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/RectTransform.h"
@@ -574,8 +576,8 @@ void GlRenderer::Render(Scene& scene) {
                                                                : -width * 0.5f;
             // Cell top above the centre line of the capitals, in font pixels.
             const float top = static_cast<float>(m.font.ascent()) - static_cast<float>(m.font.capHeight()) * 0.5f;
-            for (std::size_t i = 0; i < len; ++i) {
-                const Font::Glyph& g = m.font.GlyphFor(t->text[i]);
+            for (std::size_t i = 0; i < len;) {
+                const Font::Glyph& g = m.font.GlyphFor(utf8::Next(t->text, i));
                 if (g.w > 0) {
                     // Reading right runs along the object's -x.
                     const float left = pen + static_cast<float>(g.offsetX);
@@ -783,7 +785,11 @@ void GlRenderer::Impl::DrawUi(Scene& scene, Stats& stats) {
     };
     // Clipping is done on the quads themselves (cut with their texture and shape
     // coordinates), so scroll views need no scissor state and do not split the batches.
+    // A turned element is laid out and clipped unturned, then its corners are turned:
+    // the shape coordinates ride along, so rounded corners and fills stay right.
     const UiRect* clip = nullptr;
+    const UiAffine* turn = nullptr;
+    UiAffine nodeTurn;
     auto quad = [&](float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, const Color& c,
                     QuadMode mode, QuadShape shape) {
         if (x1 <= x0 || y1 <= y0) return;
@@ -802,6 +808,14 @@ void GlRenderer::Impl::DrawUi(Scene& scene, Stats& stats) {
             cut(shape.y0, shape.y1, y0, y1, cy0, cy1);
             x0 = cx0, x1 = cx1, y0 = cy0, y1 = cy1;
         }
+        if (turn) {
+            auto at = [&](float x, float y) {
+                const Vector2 p = turn->Apply({x, y});
+                return Vector3(p.x, p.y, 0.0f);
+            };
+            PushQuad(at(x0, y0), at(x1, y0), at(x1, y1), at(x0, y1), u0, v0, u1, v1, c, mode, shape);
+            return;
+        }
         PushQuad(Vector3(x0, y0, 0), Vector3(x1, y0, 0), Vector3(x1, y1, 0), Vector3(x0, y1, 0), u0, v0, u1, v1, c, mode,
                  shape);
     };
@@ -811,6 +825,8 @@ void GlRenderer::Impl::DrawUi(Scene& scene, Stats& stats) {
     for (const UiWorld::Node& n : nodes) {
         if (n.alpha <= 0.0f) continue;
         clip = n.clipped ? &n.clip : nullptr;
+        nodeTurn = n.rect->screenDrawTransform();
+        turn = nodeTurn.IsIdentity() ? nullptr : &nodeTurn;
         if (const UiImage* img = n.object->GetComponent<UiImage>(); img && img->enabled() && QuadRoom(1)) {
             const UiRect r = n.rect->screenRect();
             float x = 0.0f, w = 0.0f;
@@ -841,20 +857,38 @@ void GlRenderer::Impl::DrawUi(Scene& scene, Stats& stats) {
         if (!QuadRoom(static_cast<int>(text.size()) * 2)) continue;
         const UiRect r = n.rect->screenRect();
         const float px = label->fontSize * scale / static_cast<float>(FONT_PIXEL_SIZE);
-        const float textWidth = static_cast<float>(font.TextWidth(text.data(), text.size())) * px;
-        float pen = label->alignment == Label::Alignment::Left    ? r.x
-                    : label->alignment == Label::Alignment::Right ? r.x + r.width - textWidth
-                                                                  : r.x + (r.width - textWidth) * 0.5f;
-        // Capitals centred on the rect's middle line.
-        const float cellTop = r.y + r.height * 0.5f + static_cast<float>(font.capHeight()) * px * 0.5f -
-                              static_cast<float>(font.ascent()) * px;
+        const float maxWidth = px > 0.0f ? r.width / px : 0.0f;  // in font pixels, as lines are measured
+        text::Line line = text::NextLine(font, text, 0, label->wrap, maxWidth);
+        const int lineCount = line.last ? 1 : text::CountLines(font, text, label->wrap, maxWidth);
+        const float lineStep = static_cast<float>(font.lineHeight()) * px;
+        // The block of lines centred on the rect's middle line, the capitals of a single
+        // line exactly on it.
+        float cellTop = r.y + r.height * 0.5f - static_cast<float>(lineCount - 1) * 0.5f * lineStep +
+                        static_cast<float>(font.capHeight()) * px * 0.5f - static_cast<float>(font.ascent()) * px;
         const float boldShift = std::max(1.0f, label->fontSize * scale * 0.04f);
         const int first = static_cast<int>(quads.size()) / 4;
-        for (const Label::Run& run : label->runs()) {
+        const std::vector<Label::Run>& runs = label->runs();
+        std::size_t runIndex = 0;
+        auto runColor = [&](const Label::Run& run) {
             Color c = run.hasColor ? run.color : label->color;
             c.a = (run.hasColor ? label->color.a : c.a) * n.alpha;
-            for (int i = run.start; i < run.start + run.length; ++i) {
-                const Font::Glyph& g = font.GlyphFor(text[static_cast<std::size_t>(i)]);
+            return c;
+        };
+        Color c = runs.empty() ? label->color : runColor(runs[0]);
+        for (;;) {
+            const float textWidth = static_cast<float>(line.width) * px;
+            float pen = label->alignment == Label::Alignment::Left    ? r.x
+                        : label->alignment == Label::Alignment::Right ? r.x + r.width - textWidth
+                                                                      : r.x + (r.width - textWidth) * 0.5f;
+            const std::string_view shown(text.data(), line.end);
+            for (std::size_t i = line.begin; i < line.end;) {
+                // Runs are in byte order and lines move forward, so the run only advances.
+                while (runIndex + 1 < runs.size() &&
+                       i >= static_cast<std::size_t>(runs[runIndex].start + runs[runIndex].length)) {
+                    c = runColor(runs[++runIndex]);
+                }
+                const bool bold = runIndex < runs.size() && runs[runIndex].bold;
+                const Font::Glyph& g = font.GlyphFor(utf8::Next(shown, i));
                 if (g.w > 0) {
                     const float x0 = pen + static_cast<float>(g.offsetX) * px, x1 = x0 + static_cast<float>(g.w) * px;
                     const float y0 = cellTop + static_cast<float>(g.offsetY) * px, y1 = y0 + static_cast<float>(g.h) * px;
@@ -862,10 +896,13 @@ void GlRenderer::Impl::DrawUi(Scene& scene, Stats& stats) {
                     const float u1 = static_cast<float>(g.x + g.w) * invW, v1 = static_cast<float>(g.y + g.h) * invH;
                     quad(x0, y0, x1, y1, u0, v0, u1, v1, c, QuadMode::Glyph, {});
                     // The atlas is already bold; <b> thickens it by a second, shifted copy.
-                    if (run.bold) quad(x0 + boldShift, y0, x1 + boldShift, y1, u0, v0, u1, v1, c, QuadMode::Glyph, {});
+                    if (bold) quad(x0 + boldShift, y0, x1 + boldShift, y1, u0, v0, u1, v1, c, QuadMode::Glyph, {});
                 }
                 pen += static_cast<float>(g.advance) * px;
             }
+            if (line.last) break;
+            line = text::NextLine(font, text, line.next, label->wrap, maxWidth);
+            cellTop += lineStep;
         }
         addPass(first, 0);
         ++stats.uiLabels;

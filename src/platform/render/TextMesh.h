@@ -1,5 +1,5 @@
 // Text in the world (the numbers on the head, the blocks and the pick-ups): one line
-// of ASCII in the object's x-y plane facing -z, reading towards the object's -x (left
+// of UTF-8 text in the object's x-y plane facing -z, reading towards the object's -x (left
 // to right on screen in the world's view), centred vertically on the object. Drawn in
 // the transparent pass from a large linear-filtered glyph atlas, so it stays smooth at
 // any size.

@@ -1,4 +1,4 @@
-// UI text with a small rich-text subset: <color=#RRGGBB> (or #RRGGBBAA) and <b>, nested,
+// UI text (UTF-8) with a small rich-text subset: <color=#RRGGBB> (or #RRGGBBAA) and <b>, nested,
 // closed by </color> and </b>. Anything else in angle brackets stays as text. The text
 // is parsed once when set into plain characters and coloured runs; the UI pass draws
 // the runs with the render font.
@@ -27,9 +27,13 @@ public:
 
     Color color = Color::White();
     float fontSize = 60.0f;  // the font's pixel size in reference units (about the line height)
-    // Horizontally in the rect; the capitals are always centred vertically. One line:
-    // no wrapping, and text wider than the rect overhangs it.
+    // Each line horizontally in the rect; the block of lines is centred vertically (one
+    // line: its capitals on the rect's middle).
     Alignment alignment = Alignment::Center;
+    // Lines break at '\n' always; with wrap also at spaces to fit the rect's width (a
+    // word wider than the rect is cut between characters). Without it a line wider than
+    // the rect overhangs it. Lines are the font's line height apart.
+    bool wrap = false;
 
     // Parses at once; plain text and runs keep their storage between calls.
     void SetText(std::string_view text);
