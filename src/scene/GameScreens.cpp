@@ -599,7 +599,10 @@ void BuildGameOverScreen(Scene& scene, const ScreenLinks& links, Transform& root
     RectTransform& box = Card(scene, "Card", dialog.transform(), {0.5f, 0.5f}, {0, 0}, {1040, 620}, 0.97f);
     Transform& b = box.transform();
     Text(scene, "Title", b, "<b>TOP 10!</b>", {0.5f, 1}, {0, -120}, 1000, 100, YELLOW);
-    login.ratingText = &Text(scene, "Message", b, "", {0.5f, 0.5f}, {0, 20}, 1000, 21, INK);
+    Label& message = Text(scene, "Message", b, "", {0.5f, 0.5f}, {0, 30}, 920, 44, INK);
+    message.wrap = true;  // the invitation runs to four lines
+    message.gameObject().GetComponent<RectTransform>()->sizeDelta.y = 280.0f;
+    login.ratingText = &message;
     AnimatingButton& loginButton = PillButton(scene, "LoginButton", b, {0.5f, 0}, {0, 250}, {520, 130}, BLUE, "<b>LOG IN</b>", 56, DEEP);
     loginButton.gameObject().SetActive(false);
     AnimatingButton& decline = PillButton(scene, "DeclineButton", b, {0.5f, 0}, {0, 100}, {420, 110}, TRACK, "<b>NOT NOW</b>", 44, INK);
