@@ -38,7 +38,8 @@ bool ParseFrameList(std::string_view text, std::vector<int>& out) {
 const char* CommandLine::Usage() {
     return "usage: pelmora [options]\n"
            "  --headless            run without a window: fixed 1/60 s step, null renderer and audio,\n"
-           "                        scripted input, machine-readable report\n"
+           "                        scripted input, machine-readable report; sends nothing to\n"
+           "                        the servers unless --config is given\n"
            "  --frames N            frames to run headless (default 600; --level-check: 7200 per\n"
            "                        attempt)\n"
            "  --bot                 headless with the bot playing instead of scripted input (with\n"

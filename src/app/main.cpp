@@ -16,6 +16,7 @@
 #include "platform/DataFolder.h"
 #include "platform/Log.h"
 #include "platform/GameObject.h"
+#include "platform/HttpClient.h"
 #include "platform/Random.h"
 #include "platform/Scene.h"
 #include "scene/GameScene.h"
@@ -45,6 +46,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     BuildSettings::SetCurrent(settings);
+
+    // Headless runs (tests, bots) play no real games: they send nothing to the servers
+    // unless build settings were named for them.
+    static OfflineHttpClient offline;
+    if ((cl.headless || cl.bot) && cl.configFile.empty()) HttpClient::SetDefault(&offline);
 
     if (cl.headless) {
         HeadlessOptions options;

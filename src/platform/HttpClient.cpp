@@ -14,3 +14,12 @@ IHttpClient& HttpClient::Default() {
 }
 
 void HttpClient::SetDefault(IHttpClient* client) { g_override = client; }
+
+std::shared_ptr<HttpTransfer> OfflineHttpClient::Send(HttpRequest request) {
+    auto transfer = std::make_shared<HttpTransfer>(std::move(request));
+    HttpResponse& response = transfer->responseForWorker();
+    response.outcome = HttpOutcome::TransportFailure;
+    response.error = OFFLINE_ERROR;
+    transfer->MarkDone();
+    return transfer;
+}

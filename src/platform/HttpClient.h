@@ -83,6 +83,14 @@ public:
     virtual std::shared_ptr<HttpTransfer> Send(HttpRequest request) = 0;
 };
 
+// A client with no network: every request ends at once as a transport failure with
+// OFFLINE_ERROR. Runs that must not reach a server (headless tests and bots) use it.
+class OfflineHttpClient : public IHttpClient {
+public:
+    static constexpr const char* OFFLINE_ERROR = "offline: this run sends nothing";
+    std::shared_ptr<HttpTransfer> Send(HttpRequest request) override;
+};
+
 class HttpClient {
 public:
     // The process's client: the one set by SetDefault, else a CurlHttpClient made on first

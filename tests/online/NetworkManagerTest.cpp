@@ -530,6 +530,20 @@ TEST_F(NetworkManagerTest, FinishedTransferStillCallsBackInTheNextFrame) {
     EXPECT_EQ(r.text, "instant");
 }
 
+// Headless runs send nothing: the offline client fails every request before it leaves,
+// even to a server that is listening.
+TEST_F(NetworkManagerTest, OfflineClientFailsEveryRequestWithoutSendingIt) {
+    OfflineHttpClient offline;
+    HttpClient::SetDefault(&offline);
+    TextResult r;
+    NetworkManager::Instance().Get(server.Url("/status/200"), r.Callback());
+    HttpClient::SetDefault(nullptr);
+    StepFrames(1);
+    EXPECT_EQ(r.calls, 1);
+    EXPECT_FALSE(r.flag);
+    EXPECT_EQ(r.text, OfflineHttpClient::OFFLINE_ERROR);
+}
+
 TEST(NetworkManagerClientTest, DestroyedClientEndsOpenTransfersAsAbortedWithoutWaiting) {
     Gate gate;
     std::atomic<bool> arrived{false};
