@@ -7,6 +7,7 @@
 #include "platform/haptics/Haptics.h"
 #include "platform/haptics/SdlControllerHaptics.h"
 #include "platform/render/GameWindow.h"
+#include "ui/BackButton.h"
 
 int RunWindowed(const WindowRunOptions& options, const SceneBuilder& build) {
     WindowSettings settings;
@@ -30,8 +31,11 @@ int RunWindowed(const WindowRunOptions& options, const SceneBuilder& build) {
         return 2;
     }
     window.Attach(scene);
+    // The back key with nothing open sends the game to the task bar instead of quitting.
+    BackButton::moveAppToBackground = [w = &window] { w->Minimize(); };
     scene.Load();
     window.Run(scene);
     scene.Unload();
+    BackButton::moveAppToBackground = nullptr;
     return 0;
 }

@@ -92,12 +92,14 @@ void LevelProgress::SlowDown() {
         _fadeInProgress -= fadeInStep;
         if (!IsOfferShowing()) SetTimeScale(levelUpFadeIn.Evaluate(_fadeInProgress));
         if (_fadeInProgress <= 0.5f) _isOnLevelUpProcess = true;
-        if (_fadeInProgress <= 0.0f) {
+        // Under a revive offer the freeze waits: its popup would cover the offer. A
+        // declined offer ends the run (and the level-up with it), a revive freezes next.
+        if (_fadeInProgress <= 0.0f && !IsOfferShowing()) {
             _fadeInProgress = 1.0f;
-            SetTimeScale(0.0f);
+            scene().PauseTime();
             _levelUpStart = false;
             LevelUpInternal();
-            SetTimeScale(0.0f);
+            scene().PauseTime();
         }
     } else if (state && state->IsGameOver()) {
         AbandonLevelUp();

@@ -141,6 +141,11 @@ void Scene::RunPendingStarts() {
     }
 }
 
+void Scene::PauseTime() {
+    tweens.KillTweensOf(&time);
+    time.timeScale = 0.0f;
+}
+
 void Scene::Step(float unscaledDeltaTime) {
     if (!_loaded) Load();
     _stepping = true;

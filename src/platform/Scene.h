@@ -94,6 +94,12 @@ public:
     RenderWorld render;  // what is drawn: cameras, renderers, debug lines
     UiWorld ui;          // enabled canvases and pointer routing to UI controls
 
+    // The game's pause: time scale 0, after killing every tween that drives the time
+    // scale (those whose target is `time`), so a slow motion still easing the scale
+    // cannot write over the pause later in the same frame. Whoever pauses sets the
+    // scale again to resume.
+    void PauseTime();
+
 private:
     friend class GameObject;
     friend class Component;

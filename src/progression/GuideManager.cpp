@@ -61,7 +61,7 @@ void GuideManager::SetCameraOutViewGuideFinish(bool finished) { SetFinish(KEY_CA
 bool GuideManager::IsLevelScoreGuideFinish() const { return GetFinish(KEY_LEVEL_SCORE_GUIDE); }
 void GuideManager::SetLevelScoreGuideFinish(bool finished) { SetFinish(KEY_LEVEL_SCORE_GUIDE, finished); }
 
-void GuideManager::PauseGame() { scene().time.timeScale = 0.0f; }
+void GuideManager::PauseGame() { scene().PauseTime(); }
 
 bool GuideManager::ScreenPoint(const Vector3& world, Vector3& out) const {
     const Camera* cam = mainCamera.Get();

@@ -36,6 +36,7 @@
 #include "progression/GuideManager.h"
 #include "ui/AnimatingButton.h"
 #include "ui/AnimatingToggle.h"
+#include "ui/BackButton.h"
 #include "ui/ButtonAnimation.h"
 #include "ui/GameOverPopup.h"
 #include "ui/RestartPopup.h"
@@ -743,6 +744,7 @@ GameScreens BuildGameScreens(Scene& scene, const ScreenLinks& links) {
     GameObject& canvasObject = scene.CreateGameObject("Canvas");
     canvasObject.AddComponent<RectTransform>();
     out.canvas = &canvasObject.AddComponent<Canvas>();
+    canvasObject.AddComponent<BackButton>();  // the device back key for the panels
     out.canvas->sortingOrder = 10;
     Transform& root = canvasObject.transform();
 

@@ -107,6 +107,7 @@ void PerfectTransitionHandler::SlowDownTime(float duration) {
                  _transitionDuration * slowDownRatio)
         .SetEase(Ease::OutExpo)
         .SetLink(*this)
+        .SetTarget(time)
         .OnComplete([this] { FadeOutSlowMotion(); });
 }
 
@@ -119,7 +120,8 @@ void PerfectTransitionHandler::FadeOutSlowMotion() {
         .DoFloat([time] { return time->timeScale; }, [time](float v) { time->timeScale = v; }, 1.0f,
                  _transitionDuration * (1.0f - slowDownRatio))
         .SetEase(Ease::InQuad)
-        .SetLink(*this);
+        .SetLink(*this)
+        .SetTarget(time);
 }
 
 void PerfectTransitionHandler::MoveAndRotateCamera() {

@@ -59,6 +59,7 @@ bool SecondChanceManager::IsVideoAdAvailable() const {
 void SecondChanceManager::OnLevelUp(int /*levelIndex*/) { isLevelUp = true; }
 
 void SecondChanceManager::OnRequestGameOver() {
+    if (const GameState* gs = gameState.Get(); gs && gs->IsGameOver()) return;
     if (_isDeathBeingJudged) {
         // The same snake reported twice (say a block and the camera in one frame): the
         // offer already up answers it.
@@ -88,7 +89,7 @@ void SecondChanceManager::ShowSecondChancePopup() {
     if (!popup) return;
     _isDeathBeingJudged = true;
     popup->Show();
-    scene().time.timeScale = 0.0f;
+    scene().PauseTime();
     isSecondChancePopupShow = true;
     Drop(&popup->WatchVideoClickedEvent, _watchHandle);
     Drop(&popup->BackClickedEvent, _backHandle);

@@ -290,6 +290,9 @@ TEST_F(LevelUpTest, PickUpsBeforeTheContinueButtonDoNotCountTowardsTheNextLevel)
     EXPECT_EQ(levels->CurrentTargetHp(), 2);
 }
 
+// The offer owns the time scale: under it the slow-down counts on at time scale 0 but
+// its freeze waits (the level-up popup would cover the offer) until a revive ends the
+// offer; the speed-up under an offer leaves the time scale alone too.
 TEST_F(LevelUpTest, SecondChanceOfferKeepsTheTimeScaleWhileTheSequenceCounts) {
     Load();
     offer->isSecondChancePopupShow = true;
@@ -301,13 +304,21 @@ TEST_F(LevelUpTest, SecondChanceOfferKeepsTheTimeScaleWhileTheSequenceCounts) {
         ASSERT_EQ(TimeScale(), 0.0f) << "slow-down frame " << frame;
     }
     EXPECT_TRUE(progress->IsOnLevelUpProcess()) << "the slow-down counts on under the offer";
-    const SlowDown s = RunSlowDown();
-    EXPECT_LE(10 + s.frames, 21);
+    Step(30);
+    EXPECT_EQ(TimeScale(), 0.0f);
+    EXPECT_FALSE(progress->isWaitingForNextLevel()) << "no popup over the offer";
+    EXPECT_FALSE(popup->activeSelf());
+
+    // A revive ends the offer at normal time: the freeze follows at once.
+    offer->isSecondChancePopupShow = false;
+    scene.time.timeScale = 1.0f;
+    Step();
+    EXPECT_TRUE(progress->isWaitingForNextLevel());
     EXPECT_EQ(TimeScale(), 0.0f);
     Step(POPUP_FRAMES);
-    ASSERT_TRUE(progress->isWaitingForNextLevel());
 
     progress->OnNextLevelButtonClickEditor();
+    offer->isSecondChancePopupShow = true;
     for (int frame = 0; frame < 20; ++frame) {
         Step();
         ASSERT_EQ(TimeScale(), 0.0f) << "speed-up frame " << frame;

@@ -251,3 +251,7 @@ int GameWindow::Run(Scene& scene, int maxFrames) {
     }
     return frames;
 }
+
+void GameWindow::Minimize() {
+    if (_window) SDL_MinimizeWindow(_window);
+}

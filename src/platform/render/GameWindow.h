@@ -52,6 +52,8 @@ public:
     // (the quit hooks have run then).
     bool PumpEvents(Scene& scene);
     void Present();
+    // Sends the window to the task bar (the desktop's "move to the background").
+    void Minimize();
 
     // The loop: events, a step of real time (capped at MAX_FRAME_SECONDS), present,
     // and a wait to honour scene.time.targetFrameRate. Ends when the window closes or
