@@ -1,7 +1,6 @@
 #include "flow/LevelProgress.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <string_view>
 
@@ -22,10 +21,7 @@
 namespace {
 
 void SetNumber(Label* label, int value) {
-    if (!label) return;
-    char buffer[16];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    label->SetText(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
+    if (label) label->SetNumber(value);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "flow/ScoreSystem.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "flow/LevelManager.h"
 #include "flow/LevelProgress.h"
@@ -23,10 +22,7 @@ Label* FindLabel(Scene& scene, const char* tag) {
 }
 
 void SetNumber(Label* label, int value) {
-    if (!label) return;
-    char buffer[16];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    label->SetText(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
+    if (label) label->SetNumber(value);
 }
 
 }  // namespace

@@ -43,6 +43,14 @@ Transform* Transform::Find(std::string_view name) const {
     return nullptr;
 }
 
+Transform* Transform::FindInDescendants(std::string_view name) const {
+    for (Transform* c : _children) {
+        if (c->_gameObject.name == name) return c;
+        if (Transform* found = c->FindInDescendants(name)) return found;
+    }
+    return nullptr;
+}
+
 bool Transform::IsChildOf(const Transform& ancestor) const {
     for (const Transform* t = this; t; t = t->_parent) {
         if (t == &ancestor) return true;

@@ -28,6 +28,8 @@ public:
     Transform* GetChild(int index) const { return _children[static_cast<std::size_t>(index)]; }
     // Direct child with this object name, or null.
     Transform* Find(std::string_view name) const;
+    // The first descendant with this object name, depth first in child order, or null.
+    Transform* FindInDescendants(std::string_view name) const;
     bool IsChildOf(const Transform& ancestor) const;  // true for itself too
     Transform& root();
 

@@ -1,6 +1,5 @@
 #include "progression/GuideManager.h"
 
-#include <charconv>
 #include <cmath>
 #include <string_view>
 
@@ -118,9 +117,7 @@ void GuideManager::OnBlockHit(GameObject& block, bool /*isLeft*/) {
     if (Label* text = socreText.Get()) {
         const ScoreComponent* score = block.GetComponent<ScoreComponent>();
         if (!score) score = block.GetComponentInChildren<ScoreComponent>(true);
-        char digits[16];
-        const auto end = std::to_chars(digits, digits + sizeof digits, score ? score->GetScore() : 0).ptr;
-        text->SetText(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+        text->SetNumber(score ? score->GetScore() : 0);
     }
     SetHitBlockGuideFinish(true);
     IsBlockGuideShow = true;

@@ -1,6 +1,5 @@
 #include "ui/GameOverPopup.h"
 
-#include <charconv>
 #include <string>
 #include <string_view>
 
@@ -27,11 +26,7 @@ void SetVisible(GameObject* object, bool visible) {
 }
 
 void WriteNumber(const Ref<Label>& label, int value) {
-    Label* l = label.Get();
-    if (!l) return;
-    char digits[16];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    l->SetText(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    if (Label* l = label.Get()) l->SetNumber(value);
 }
 
 // The screen's texts carry one placeholder, "{0}", for a number.

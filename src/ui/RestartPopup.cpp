@@ -1,6 +1,5 @@
 #include "ui/RestartPopup.h"
 
-#include <charconv>
 #include <string_view>
 
 #include "flow/SessionScoreManager.h"
@@ -41,11 +40,7 @@ void RestartPopup::OnDestroy() {
 
 void RestartPopup::Show() {
     if (SessionScoreManager* scores = sessionScoreManager.Get()) {
-        if (Label* label = bestScore.Get()) {
-            char digits[16];
-            const auto end = std::to_chars(digits, digits + sizeof digits, scores->SessionBestScore()).ptr;
-            label->SetText(std::string_view(digits, static_cast<std::size_t>(end - digits)));
-        }
+        if (Label* label = bestScore.Get()) label->SetNumber(scores->SessionBestScore());
         const bool isNewBest = scores->IsNewBestScore();
         SetVisible(newBestScoreIcon, isNewBest);
         SetVisible(regularBestScoreIcon, !isNewBest);

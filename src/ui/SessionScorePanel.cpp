@@ -17,13 +17,6 @@ void SetVisible(const Ref<GameObject>& object, bool visible) {
     if (GameObject* go = object.Get()) go->SetActive(visible);
 }
 
-// Runs every step of a count: digits into a stack buffer, so the frame allocates nothing.
-void WriteNumber(Label& label, int value) {
-    char digits[16];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    label.SetText(std::string_view(digits, static_cast<std::size_t>(end - digits)));
-}
-
 }  // namespace
 
 void SessionScorePanel::Start() {
@@ -81,7 +74,7 @@ void SessionScorePanel::OnScoreUpdated() {
         .tweens
         .DoInt([start] { return start; },
                [this](int value) {
-                   if (Label* text = _scoreText.Get()) WriteNumber(*text, value);
+                   if (Label* text = _scoreText.Get()) text->SetNumber(value);
                },
                scores->SessionScore(), COUNT_DURATION)
         .SetLink(*this)

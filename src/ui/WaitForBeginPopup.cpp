@@ -1,6 +1,5 @@
 #include "ui/WaitForBeginPopup.h"
 
-#include <charconv>
 #include <string_view>
 
 #include "platform/Scene.h"
@@ -19,9 +18,7 @@ void WaitForBeginPopup::StartAnim() {
 
 void WaitForBeginPopup::Step() {
     if (Label* label = countDownText.Get()) {
-        char digits[16];
-        const auto end = std::to_chars(digits, digits + sizeof digits, count).ptr;
-        label->SetText(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+        label->SetNumber(count);
         label->color.a = 1.0f;
     }
     // Unscaled: the game stands at time scale 0 while the countdown runs. Without a label

@@ -13,34 +13,12 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "support/GameProcess.h"
 #include "support/TempDir.h"
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    std::string out;  // standard output and error
-};
-
-Result RunGame(const std::string& args, const std::string& env = "") {
-    Result r;
-    const std::string cmd = env + " " + std::string(PELMORA_BINARY) + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using Result = GameProcessResult;
 
 nlohmann::json ReadJson(const std::string& path) {
     auto json = nlohmann::json::parse(ReadFile(path), nullptr, false);

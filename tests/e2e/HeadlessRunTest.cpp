@@ -11,34 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "support/GameProcess.h"
 #include "support/TempDir.h"
 
 namespace {
 
-struct GameRun {
-    int exitCode = -1;
-    std::string out;
-};
-
-GameRun RunGame(const std::string& args, const std::string& env = "") {
-    GameRun r;
-    const std::string cmd = env + " " + std::string(PELMORA_BINARY) + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using GameRun = GameProcessResult;
 
 class HeadlessRunTest : public ::testing::Test {
 protected:

@@ -38,12 +38,8 @@ namespace {
 constexpr float STEP = 1.0f / 60.0f;
 
 GameObject* Under(GameObject& root, const std::string& name) {
-    for (int i = 0; i < root.transform().childCount(); ++i) {
-        GameObject& child = root.transform().GetChild(i)->gameObject();
-        if (child.name == name) return &child;
-        if (GameObject* found = Under(child, name)) return found;
-    }
-    return nullptr;
+    Transform* found = root.transform().FindInDescendants(name);
+    return found ? &found->gameObject() : nullptr;
 }
 
 // Requests game over from inside a frame's Update, where the game's own deaths come from

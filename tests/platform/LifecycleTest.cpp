@@ -218,6 +218,11 @@ TEST_F(LifecycleTest, LookupsByTagNameAndComponent) {
     all.clear();
     root.gameObject().GetComponentsInChildren(all, /*includeInactive=*/true);
     EXPECT_EQ(all.size(), 2u);
+
+    Spy& grandchild = MakeSpy("eye", &child.transform());
+    EXPECT_EQ(root.transform().Find("eye"), nullptr) << "Find looks at direct children only";
+    EXPECT_EQ(root.transform().FindInDescendants("eye"), &grandchild.transform()) << "inactive ones too";
+    EXPECT_EQ(root.transform().FindInDescendants("nose"), nullptr);
 }
 
 TEST(TransformTest, WorldPoseThroughParents) {

@@ -1,6 +1,8 @@
 // UI text: the rich-text parser.
 #include "platform/ui/Label.h"
 
+#include <charconv>
+
 #include <cstring>
 
 namespace {
@@ -23,6 +25,12 @@ bool StartsWith(std::string_view s, std::size_t at, const char* lit) {
 void Label::SetText(std::string_view text) {
     _text.assign(text.data(), text.size());
     ParseRichText(_text, _plain, _runs);
+}
+
+void Label::SetNumber(int value) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    SetText(std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
 void Label::ParseRichText(std::string_view text, std::string& plain, std::vector<Run>& runs) {

@@ -37,6 +37,8 @@ public:
 
     // Parses at once; plain text and runs keep their storage between calls.
     void SetText(std::string_view text);
+    // The number in decimal, without allocating (counters write it every frame).
+    void SetNumber(int value);
     const std::string& text() const { return _text; }
     const std::string& plain() const { return _plain; }
     const std::vector<Run>& runs() const { return _runs; }
