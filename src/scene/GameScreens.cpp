@@ -529,6 +529,23 @@ void BuildGuides(Scene& scene, const ScreenLinks& links, Transform& root, const 
     }
 }
 
+// A yellow burst of particles riding with the camera holder, y above its middle, just in
+// front of the track.
+ParticleSystem& Burst(Scene& scene, const char* name, GameObject& holder, float y, int count, float speed, float size,
+                      float lifetime) {
+    GameObject& burst = scene.CreateGameObject(name, &holder.transform());
+    burst.transform().localPosition = Vector3(0.0f, y, -holder.transform().localPosition.z - 1.0f);
+    auto& particles = burst.AddComponent<ParticleSystem>();
+    particles.maxParticles = count;
+    particles.burstCount = count;
+    particles.startSpeed = speed;
+    particles.startSize = size;
+    particles.startLifetime = lifetime;
+    particles.startColor = YELLOW;
+    particles.sortingOrder = 8;
+    return particles;
+}
+
 void BuildGameOverScreen(Scene& scene, const ScreenLinks& links, Transform& root, const Icons& icons, GameScreens& out) {
     RectTransform& screen = Full(scene, "GameOverScreen", root);
     GameObject& go = screen.gameObject();
@@ -574,17 +591,8 @@ void BuildGameOverScreen(Scene& scene, const ScreenLinks& links, Transform& root
     top.SetActive(false);
 
     // The top-ten celebration goes off on the track behind the screen's upper half.
-    GameObject& burst = scene.CreateGameObject("TopTenExplosion", &links.holder.transform());
-    burst.transform().localPosition = Vector3(0.0f, 3.0f, -links.holder.transform().localPosition.z - 1.0f);
-    auto& explosion = burst.AddComponent<ParticleSystem>();
-    explosion.maxParticles = 160;
-    explosion.burstCount = 160;
-    explosion.startSpeed = 9.0f;
-    explosion.startSize = 0.35f;
-    explosion.startLifetime = 1.2f;
-    explosion.startColor = YELLOW;
-    explosion.sortingOrder = 8;
-    burst.SetActive(false);
+    ParticleSystem& explosion = Burst(scene, "TopTenExplosion", links.holder, 3.0f, 160, 9.0f, 0.35f, 1.2f);
+    explosion.gameObject().SetActive(false);
     popup._explosion = &explosion;
 
     popup.scoreSystem = &links.scoreSystem;
@@ -696,17 +704,8 @@ void BuildFinishLine(Scene& scene, const ScreenLinks& links, const Icons& icons,
     line.SetActive(false);
 
     // The level-up burst rides with the camera, in the middle of the view.
-    GameObject& burst = scene.CreateGameObject("LevelUpParticle", &links.holder.transform());
-    burst.transform().localPosition = Vector3(0.0f, 0.0f, -links.holder.transform().localPosition.z - 1.0f);
-    auto& particle = burst.AddComponent<ParticleSystem>();
-    particle.maxParticles = 200;
-    particle.burstCount = 200;
-    particle.startSpeed = 10.0f;
-    particle.startSize = 0.4f;
-    particle.startLifetime = 1.3f;
+    ParticleSystem& particle = Burst(scene, "LevelUpParticle", links.holder, 0.0f, 200, 10.0f, 0.4f, 1.3f);
     particle.drag = 2.5f;
-    particle.startColor = YELLOW;
-    particle.sortingOrder = 8;
 
     auto& view = links.gameManager.AddComponent<LevelUpViewManager>();
     view._soundManager = &links.sound;
