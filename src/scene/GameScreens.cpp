@@ -39,6 +39,7 @@
 #include "ui/BackButton.h"
 #include "ui/ButtonAnimation.h"
 #include "ui/GameOverPopup.h"
+#include "ui/KeyShortcut.h"
 #include "ui/RestartPopup.h"
 #include "ui/SecondChanceManager.h"
 #include "ui/SecondChancePopup.h"
@@ -365,6 +366,7 @@ void BuildLevelUpPopup(Scene& scene, LevelProgress& progress, Transform& root) {
     Text(scene, "Completed", c, "<b>COMPLETED</b>", {0.5f, 0.5f}, {0, -120}, 760, 84, INK);
     AnimatingButton& next = PillButton(scene, "ContinueButton", c, {0.5f, 0}, {0, 130}, {520, 140}, GREEN, "<b>CONTINUE</b>", 60, DEEP);
     next.onClick.Subscribe(&progress, &LevelProgress::OnNextLevelButtonClickEditor);
+    next.gameObject().AddComponent<KeyShortcut>();
     progress.levelUpPopup = &group;
     screen.gameObject().SetActive(false);
 }
@@ -556,6 +558,7 @@ void BuildGameOverScreen(Scene& scene, const ScreenLinks& links, Transform& root
     RectTransform& area = Full(scene, "TapArea", s);
     Fill(area, Color{DEEP.r, DEEP.g, DEEP.b, 0.6f}, 0.0f, true);
     area.gameObject().AddComponent<Button>().onClick.Subscribe(&popup, &GameOverPopup::OnClick);
+    area.gameObject().AddComponent<KeyShortcut>();
 
     RectTransform& card = Card(scene, "Card", s, {0.5f, 0.5f}, {0, 170}, {900, 860});
     Transform& c = card.transform();

@@ -332,7 +332,25 @@ TEST_F(GameScreensTest, TheMenuTogglesSwitchTheSettingsAndTheirIcons) {
     }
 }
 
-TEST_F(GameScreensTest, TheGameOverScreenComesUpAndItsTapPlaysAgain) {
+// A player presses on with a tap on the control or, at a keyboard, with the tap key.
+enum class Press { Pointer, Key };
+
+class GameScreensPressTest : public GameScreensTest, public ::testing::WithParamInterface<Press> {
+protected:
+    void PressOn(const GameObject& element) {
+        if (GetParam() == Press::Pointer) {
+            TapOn(element);
+            return;
+        }
+        scene.input.PushKeyDown(KeyCode::A);
+        Step();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(By, GameScreensPressTest, ::testing::Values(Press::Pointer, Press::Key),
+                         [](const auto& info) { return info.param == Press::Pointer ? "Pointer" : "Key"; });
+
+TEST_P(GameScreensPressTest, TheGameOverScreenComesUpAndItsTapPlaysAgain) {
     StartRun();
     SecondChanceManager::isPlayerOutsideCameraView = false;
     state->RequestGameOver();  // nothing collected: no offer
@@ -347,14 +365,14 @@ TEST_F(GameScreensTest, TheGameOverScreenComesUpAndItsTapPlaysAgain) {
     // The screen takes its tap after a moment of game time, which may still run slow.
     for (int i = 0; i < 180 && !reset->isGameOverPopupShown(); ++i) Step();
     ASSERT_TRUE(reset->isGameOverPopupShown());
-    TapAt(270, 480);
+    PressOn(*Under(over->gameObject(), "TapArea"));
     Step(40);
     EXPECT_TRUE(state->IsInGame());
     EXPECT_FALSE(over->gameObject().activeInHierarchy());
     EXPECT_FALSE(start->isShown()) << "a restart does not bring the start screen back";
 }
 
-TEST_F(GameScreensTest, TheLevelUpPopupsContinueButtonGoesOnToTheNextLevel) {
+TEST_P(GameScreensPressTest, TheLevelUpPopupsContinueButtonGoesOnToTheNextLevel) {
     StartRun();
     int nextLevel = 0;
     progress->onNextLevel.Subscribe([&] { ++nextLevel; });
@@ -366,7 +384,7 @@ TEST_F(GameScreensTest, TheLevelUpPopupsContinueButtonGoesOnToTheNextLevel) {
     ASSERT_TRUE(popup->gameObject().activeInHierarchy());
     GameObject* button = Under(popup->gameObject(), "ContinueButton");
     ASSERT_NE(button, nullptr);
-    TapOn(*button);
+    PressOn(*button);
     EXPECT_EQ(nextLevel, 1);
     Step(30);
     EXPECT_FALSE(popup->gameObject().activeSelf());
