@@ -16,7 +16,6 @@
 #include "flow/LevelUpViewManager.h"
 #include "flow/ResetPlayer.h"
 #include "online/FBLoginPopup.h"
-#include "platform/DataFile.h"
 #include "platform/GameObject.h"
 #include "platform/Input.h"
 #include "platform/Scene.h"
@@ -25,6 +24,7 @@
 #include "player/PlayerLiveCalculator.h"
 #include "player/ScoreComponent.h"
 #include "scene/GameScene.h"
+#include "support/GameSceneRig.h"
 #include "support/QuietLog.h"
 #include "track/PerfectTransitionHandler.h"
 #include "ui/GameOverPopup.h"
@@ -69,13 +69,8 @@ public:
 class RunCycleReviewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // In-play hints already seen, so nothing freezes the run unless a test asks.
-        for (const char* key : {"hit_block_guide", "eat_ball_guide", "camera_out_view_guide"}) scene.settings().SetInt(key, 1);
-        scene.input.SetScreenSize(540, 960);
-        GameSceneTuning tuning;
         std::string error;
-        ASSERT_TRUE(GameSceneTuning::Load(DataFile::AssetPath("scene.json"), tuning, error)) << error;
-        BuildGameScene(scene, tuning);
+        ASSERT_TRUE(BuildShippedScene(scene, error)) << error;
         death = &scene.CreateGameObject("DeathInUpdate").AddComponent<DeathInUpdate>();
         scene.Load();
         Step();

@@ -22,6 +22,7 @@
 #include "player/PlayerLiveCalculator.h"
 #include "player/ScoreComponent.h"
 #include "scene/GameScene.h"
+#include "support/GameSceneRig.h"
 #include "track/BlockGenerator.h"
 #include "track/CollectibleBaseAnimator.h"
 #include "track/FloatingWaveBlock.h"
@@ -36,8 +37,7 @@ namespace {
 class GameSceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Hints seen already: they would freeze the game at the first block or pick-up.
-        for (const char* key : {"hit_block_guide", "eat_ball_guide", "camera_out_view_guide"}) scene.settings().SetInt(key, 1);
+        MarkInPlayHintsSeen(scene);
         std::string error;
         ASSERT_TRUE(GameSceneTuning::Load(DataFile::AssetPath("scene.json"), tuning, error)) << error;
         BuildGameScene(scene, tuning);

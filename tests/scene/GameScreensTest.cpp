@@ -16,7 +16,6 @@
 #include "flow/ResetPlayer.h"
 #include "online/FBLoginPopup.h"
 #include "platform/Collider2D.h"
-#include "platform/DataFile.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
 #include "platform/ui/Canvas.h"
@@ -28,6 +27,7 @@
 #include "player/PlayerLiveCalculator.h"
 #include "progression/GuideManager.h"
 #include "scene/GameScene.h"
+#include "support/GameSceneRig.h"
 #include "support/QuietLog.h"
 #include "ui/AnimatingToggle.h"
 #include "ui/GameOverPopup.h"
@@ -59,13 +59,8 @@ T* In(Scene& scene, const char* objectName) {
 class GameScreensTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // In-play hints already seen, so nothing freezes the run unless a test asks.
-        for (const char* key : {"hit_block_guide", "eat_ball_guide", "camera_out_view_guide"}) scene.settings().SetInt(key, 1);
-        scene.input.SetScreenSize(540, 960);
-        GameSceneTuning tuning;
         std::string error;
-        ASSERT_TRUE(GameSceneTuning::Load(DataFile::AssetPath("scene.json"), tuning, error)) << error;
-        BuildGameScene(scene, tuning);
+        ASSERT_TRUE(BuildShippedScene(scene, error)) << error;
         scene.Load();
         Step();
         player = scene.FindWithTag("Player");
