@@ -169,12 +169,13 @@ bool GameSceneTuning::Load(const std::string& path, GameSceneTuning& out, std::s
 
         const DataFile::Node track = file.Object("track");
         track.Read("halfWidth", out.trackHalfWidth);
-        track.Read("floorColor", out.floorColor);
+        track.Read("floorColors", out.floorColors);
         track.Read("laneColor", out.laneColor);
         track.Read("postColors", out.postColors);
         track.Read("postSpacing", out.postSpacing);
         Positive(track, "postSpacing", out.postSpacing);
         if (track.valid() && out.postColors.empty()) track.AddError("postColors", "must name at least one colour");
+        if (track.valid() && out.floorColors.empty()) track.AddError("floorColors", "must name at least one colour");
 
         const DataFile::Node blocks = file.Object("blocks");
         GameSceneTuning::Blocks& b = out.blocks;
@@ -407,12 +408,18 @@ void BuildGameScene(Scene& scene, const GameSceneTuning& t) {
     sceneryComponent.holder = &holder.transform();
     constexpr float FLOOR_Z = 0.75f;
     const float length = halfHeight * 5.0f;
+    // The floor is the background that takes a new colour at each level-up; the strip
+    // over it is a translucent light, so it suits every colour.
     GameObject& floor = Make(scene, "Floor", {0, 0, FLOOR_Z}, &scenery.transform());
-    floor.transform().localScale = Vector3(t.trackHalfWidth * 2.0f + 1.5f, length, 1.0f);
-    floor.AddComponent<MeshRenderer>(PrimitiveType::Quad, Mat(t.floorColor));
+    auto& floorSprite = floor.AddComponent<SpriteRenderer>();
+    floorSprite.size = Vector2(t.trackHalfWidth * 2.0f + 1.5f, length);
+    floorSprite.color = t.floorColors.front();
+    floorSprite.sortingOrder = -10;
     GameObject& strip = Make(scene, "CentreStrip", {0, 0, FLOOR_Z - 0.01f}, &scenery.transform());
-    strip.transform().localScale = Vector3(1.3f, length, 1.0f);
-    strip.AddComponent<MeshRenderer>(PrimitiveType::Quad, Mat(t.laneColor));
+    auto& stripSprite = strip.AddComponent<SpriteRenderer>();
+    stripSprite.size = Vector2(1.3f, length);
+    stripSprite.color = t.laneColor;
+    stripSprite.sortingOrder = -9;
     std::vector<std::shared_ptr<Material>> postMaterials;
     for (const Color& c : t.postColors) postMaterials.push_back(Mat(c));
     const int rows = static_cast<int>(std::ceil(halfHeight * 4.0f / t.postSpacing));

@@ -58,7 +58,8 @@ struct GameSceneTuning {
 
     // Scenery.
     float trackHalfWidth = 0.0f;
-    Color floorColor, laneColor;
+    std::vector<Color> floorColors;  // one at random for each level
+    Color laneColor;
     std::vector<Color> postColors;
     float postSpacing = 0.0f;
 

@@ -304,12 +304,8 @@ void BuildTrack(Scene& scene, const GameSceneTuning& t, const TrackLinks& links)
     gm.AddComponent<SceneGenerationManager>();
     gm.AddComponent<LevelGenerator>();
 
-    // A new background colour at every level-up.
-    GameObject& backdrop = Child(links.holder, "Backdrop", {0, 0, -t.holderZ + 4.0f});
-    auto& backdropSprite = backdrop.AddComponent<SpriteRenderer>();
-    backdropSprite.size = Vector2(halfHeight * 4.0f, halfHeight * 4.0f);
-    backdropSprite.color = t.background;
+    // A new floor colour at every level-up.
     auto& background = links.floor.AddComponent<BackgroundColor>();
-    background.spriteRenderer = &backdropSprite;
-    background.colors = {t.background};
+    background.spriteRenderer = links.floor.GetComponent<SpriteRenderer>();
+    background.colors = t.floorColors;
 }

@@ -23,6 +23,7 @@
 #include "player/ScoreComponent.h"
 #include "scene/GameScene.h"
 #include "support/GameSceneRig.h"
+#include "track/BackgroundColor.h"
 #include "track/BlockGenerator.h"
 #include "track/CollectibleBaseAnimator.h"
 #include "track/FloatingWaveBlock.h"
@@ -190,6 +191,28 @@ TEST_F(GameSceneTest, ASwingTimedThroughTheMiddleOfAGapIsPerfect) {
     scene.Step(1.0f / 60.0f);
     EXPECT_TRUE(controller->isTransitionStarted);
     EXPECT_TRUE(perfect->isPerfectTransition()) << "a swing through the middle of a gap touches no block";
+}
+
+// The floor is the background that changes at each level-up: its colours are the
+// scene's palette, so levels look different from one another.
+TEST_F(GameSceneTest, TheFloorTakesAColourOfThePaletteAtEachLevelUp) {
+    GameObject& floor = Found("Floor");
+    auto* sprite = floor.GetComponent<SpriteRenderer>();
+    auto* background = floor.GetComponent<BackgroundColor>();
+    ASSERT_TRUE(sprite && background);
+    ASSERT_EQ(background->spriteRenderer.Get(), sprite);
+    ASSERT_GE(tuning.floorColors.size(), 2u) << "one colour would never change";
+    auto inPalette = [&](const Color& c) {
+        return std::find(tuning.floorColors.begin(), tuning.floorColors.end(), c) != tuning.floorColors.end();
+    };
+    std::vector<Color> seen;
+    for (int levelUp = 0; levelUp < 12; ++levelUp) {
+        background->ChangeBackgroundColor();
+        for (int i = 0; i < 60; ++i) scene.Step(1.0f / 60.0f);  // the fade's half second
+        EXPECT_TRUE(inPalette(sprite->color));
+        if (std::find(seen.begin(), seen.end(), sprite->color) == seen.end()) seen.push_back(sprite->color);
+    }
+    EXPECT_GE(seen.size(), 2u);
 }
 
 }  // namespace
