@@ -110,12 +110,7 @@ protected:
 
     template <typename Done>
     bool StepUntil(Done done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(6);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            Step();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
+        return SceneFixture::StepUntil(done, std::chrono::seconds(6));
     }
 
     struct Outcome {

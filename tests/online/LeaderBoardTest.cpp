@@ -198,16 +198,6 @@ protected:
         if (_thread.joinable()) _thread.join();
     }
 
-    // Steps frames until done() or 5 s of wall time.
-    template <typename Done>
-    bool StepUntil(Done done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            Step();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
-    }
     // A rank-list round trip: once it is back, every request sent before it has arrived.
     void Flush() {
         bool back = false;

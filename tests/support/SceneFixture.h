@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/Scene.h"
 
 class SceneFixture : public ::testing::Test {
@@ -15,6 +18,17 @@ protected:
     }
     // Steps until the scaled clock reaches t seconds (at least one frame).
     void StepFor(float seconds) { Step(static_cast<int>(seconds / STEP + 0.5f)); }
+    // Steps frames until done() holds or the wall-clock limit passes (for answers that
+    // come from another thread, such as a local server's); returns done().
+    template <typename Done>
+    bool StepUntil(Done done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            Step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
 
     Scene scene;
 };
