@@ -41,7 +41,7 @@ const char* CommandLine::Usage() {
            "                        scripted input, machine-readable report; sends nothing to\n"
            "                        the servers unless --config is given\n"
            "  --frames N            frames to run headless (default 600; --level-check: 7200 per\n"
-           "                        attempt)\n"
+           "                        attempt); in the window, quit after N frames\n"
            "  --bot                 headless with the bot playing instead of scripted input (with\n"
            "                        --screenshot: the bot plays the rendered run); a run\n"
            "                        ends at its first game over; the report has a line per run and\n"
@@ -52,11 +52,14 @@ const char* CommandLine::Usage() {
            "                        Markdown table of the share that reaches the next level\n"
            "  --seed S              seed of the game's random numbers (default: from the clock)\n"
            "  --input FILE          scripted input for a headless or screenshot run (JSON)\n"
-           "  --report FILE         write the headless report there instead of standard output\n"
+           "  --report FILE         write the headless report there instead of standard output; in\n"
+           "                        the window, write the same report there when the game quits\n"
            "  --data-dir DIR        persistent data folder (default $XDG_DATA_HOME/pelmora)\n"
            "  --config FILE         build settings: server hosts and leaderboard secrets (JSON;\n"
            "                        default: config.json in the data folder, if there)\n"
-           "  --fullscreen          open the window full screen\n"
+           "  --window              play in the game window (the default); with --bot, watch the\n"
+           "                        bot play there\n"
+           "  --fullscreen          open the window full screen (F11 toggles it)\n"
            "  --showcase            show every rendering primitive instead of the game\n"
            "  --screenshot FILE     render offscreen (no display needed) and write PNG files\n"
            "  --screenshot-frames LIST  frames to capture, comma separated (default 60); with\n"
@@ -123,6 +126,8 @@ bool CommandLine::Parse(int argc, const char* const* argv, CommandLine& out, std
         } else if (arg == "--config") {
             if (!value(v)) return false;
             out.configFile = v;
+        } else if (arg == "--window") {
+            out.window = true;
         } else if (arg == "--fullscreen") {
             out.fullscreen = true;
         } else if (arg == "--showcase") {
@@ -145,6 +150,10 @@ bool CommandLine::Parse(int argc, const char* const* argv, CommandLine& out, std
             return false;
         }
     }
+    if (out.window && (out.headless || !out.screenshotFile.empty())) {
+        error = std::string("--window cannot run ") + (out.headless ? "--headless" : "with --screenshot");
+        return false;
+    }
     // The bot and its level check are headless runs of their own kind.
     if (out.levelCheck > 0) {
         if (runsGiven || out.startLevel >= 0) {
@@ -158,12 +167,16 @@ bool CommandLine::Parse(int argc, const char* const* argv, CommandLine& out, std
             error = "--bot plays by itself and takes no --input";
             return false;
         }
-        // With --screenshot the bot plays the rendered run instead.
+        // With --screenshot or --window the bot plays the rendered run instead.
         if (!out.screenshotFile.empty() && (runsGiven || out.levelCheck > 0)) {
             error = "--screenshot with --bot renders one run: no --runs or --level-check";
             return false;
         }
-        if (out.screenshotFile.empty()) out.headless = true;
+        if (out.window && (runsGiven || out.levelCheck > 0)) {
+            error = "--window with --bot shows one run: no --runs or --level-check";
+            return false;
+        }
+        if (out.screenshotFile.empty() && !out.window) out.headless = true;
     } else if (runsGiven) {
         error = "--runs belongs to --bot";
         return false;
@@ -181,8 +194,8 @@ bool CommandLine::Parse(int argc, const char* const* argv, CommandLine& out, std
         return false;
     }
     // An option that would be ignored is refused, so nobody believes it took effect.
-    if (!out.headless && (framesGiven || !out.reportFile.empty())) {
-        error = "--frames and --report belong to --headless";
+    if (!out.screenshotFile.empty() && (framesGiven || !out.reportFile.empty())) {
+        error = "--frames and --report belong to --headless or the window, not --screenshot";
         return false;
     }
     if (!out.inputFile.empty() && !out.headless && out.screenshotFile.empty()) {

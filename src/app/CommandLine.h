@@ -10,7 +10,7 @@
 struct CommandLine {
     bool headless = false;
     bool help = false;
-    int frames = 600;                 // headless: frames to run
+    int frames = 600;                 // headless: frames to run (the window: only when given)
     bool framesGiven = false;         // --frames was on the line
     bool bot = false;                 // headless with the bot playing
     int runs = 1;                     // bot: runs, seeds seed .. seed + runs - 1
@@ -18,9 +18,10 @@ struct CommandLine {
     int levelCheck = 0;               // > 0: attempts per level row of the level check
     std::optional<std::uint64_t> seed;  // none: seeded from the clock
     std::string inputFile;            // headless: scripted input (JSON)
-    std::string reportFile;           // headless: where the report goes ("" = stdout)
+    std::string reportFile;           // headless: where the report goes ("" = stdout); window: none
     std::string dataDir;              // persistent data folder override
     std::string configFile;           // build settings (server hosts, leaderboard secrets)
+    bool window = false;              // --window: the window even with --bot
     bool fullscreen = false;          // window: fill the desktop
     bool showcase = false;            // the scene of every rendering primitive instead of the game
     std::string screenshotFile;       // offscreen run writing PNGs ("" = none)

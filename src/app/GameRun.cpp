@@ -9,6 +9,7 @@
 #include "platform/DataFile.h"
 
 #include "flow/GameState.h"
+#include "flow/SessionScoreManager.h"
 #include "platform/GameObject.h"
 #include "platform/RunReport.h"
 #include "platform/Scene.h"
@@ -160,12 +161,16 @@ bool GameRun::Build(Scene& scene, std::string& error) {
     if (!BuildGameScene(scene, error)) return false;
     _recorder = &scene.CreateGameObject("RunRecorder").AddComponent<RunRecorder>();
     _botPlayer = _bot ? &scene.CreateGameObject("Bot").AddComponent<Bot>() : nullptr;
+    if (_botPlayer && watched) {
+        _botPlayer->restartAfterGameOver = true;
+        _botPlayer->screenDwellFrames = WATCHED_BOT_DWELL_FRAMES;
+    }
     _outcome = Outcome{};
     return true;
 }
 
 bool GameRun::Finished(Scene&) const {
-    if (!_bot || !_recorder) return false;
+    if (!_bot || watched || !_recorder) return false;
     const auto& recorder = static_cast<const RunRecorder&>(*_recorder);
     return recorder.gameOvers > 0 || (stopAtLevelUp && recorder.levelUps > 0);
 }
@@ -213,6 +218,16 @@ void GameRun::Summarize(Scene& scene, RunReport& report) {
         RunReport::Str("death_cause", o.deathCause),
     };
     if (_botPlayer) fields.push_back(RunReport::Int("taps", o.taps));
+    ISettingsStore& store = scene.settings();
+    fields.push_back(RunReport::Int("best_score", store.GetInt(SessionScoreManager::sessionBestScoreKey)));
+    std::string hints = "[";
+    for (const char* key : {GuideManager::KEY_HIT_BLOCK_GUIDE, GuideManager::KEY_EAT_BALL_GUIDE,
+                            GuideManager::KEY_CAMERA_OUT_VIEW_GUIDE, GuideManager::KEY_LEVEL_SCORE_GUIDE,
+                            GuideManager::KEY_FB_LOGIN_GUIDE}) {
+        if (store.GetInt(key) != 1) continue;
+        hints += (hints.size() > 1 ? ", " : "") + RunReport::Str("k", key).json;
+    }
+    fields.push_back({"hints_seen", hints + "]"});
     report.SetSummary(std::move(fields));
 }
 

@@ -2,7 +2,9 @@
 // writes what happened into the run report (state changes, lane changes, the live count,
 // blocks hit, perfect transitions, level points won, the game-over request, and the head
 // and camera once a second). With the bot on, the bot plays instead of scripted input
-// and the run ends at its first game over.
+// and the run ends at its first game over. The window and the screenshots play it too,
+// for their reports and the watched bot. The summary ends with what the settings store
+// keeps across launches: the best score and the hints seen.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +43,10 @@ public:
 
     // With the bot: the run also ends at its first level-up (the level check).
     bool stopAtLevelUp = false;
+    // With the bot: a watched bot (window, screenshots) leaves every screen up for a
+    // while and presses on after a game over, as a player would.
+    bool watched = false;
+    static constexpr int WATCHED_BOT_DWELL_FRAMES = 45;
 
 private:
     bool _bot = false;

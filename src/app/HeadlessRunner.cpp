@@ -56,6 +56,8 @@ int PlayHeadless(const HeadlessOptions& options, IHeadlessGame& game, RunReport&
         ++framesPlayed;
         if (game.Finished(scene)) break;
     }
+    // The run ends as the app quits: the quit hooks save and send their event.
+    scene.SendApplicationQuit();
     game.Summarize(scene, report);
     scene.Unload();  // before the store goes
     scene.report = nullptr;
@@ -65,15 +67,19 @@ int PlayHeadless(const HeadlessOptions& options, IHeadlessGame& game, RunReport&
 }
 
 int WriteHeadlessOutput(const HeadlessOptions& options, const std::string& text) {
-    if (options.reportFile.empty()) {
+    return WriteRunOutput(options.reportFile, text);
+}
+
+int WriteRunOutput(const std::string& file, const std::string& text) {
+    if (file.empty()) {
         std::fwrite(text.data(), 1, text.size(), stdout);
         return 0;
     }
-    std::ofstream out(options.reportFile, std::ios::binary | std::ios::trunc);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << text;
     out.close();
     if (!out) {
-        std::fprintf(stderr, "pelmora: cannot write the report to '%s'\n", options.reportFile.c_str());
+        std::fprintf(stderr, "pelmora: cannot write the report to '%s'\n", file.c_str());
         return 2;
     }
     return 0;

@@ -8,8 +8,8 @@
 class Scene;
 class RunReport;
 
-// What the runner plays: builds its objects into the scene before load, and adds a
-// summary to the report at the end.
+// What a run mode plays (headless, in the window, for screenshots): builds its objects
+// into the scene before load, and adds a summary to the report at the end.
 class IHeadlessGame {
 public:
     virtual ~IHeadlessGame() = default;
@@ -39,3 +39,5 @@ int PlayHeadless(const HeadlessOptions& options, IHeadlessGame& game, RunReport&
 
 // Writes text to options.reportFile, or to standard output without one. 0 or 2.
 int WriteHeadlessOutput(const HeadlessOptions& options, const std::string& text);
+// The same with the file named (empty: standard output).
+int WriteRunOutput(const std::string& file, const std::string& text);

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "flow/LevelManager.h"
 #include "platform/Log.h"
+#include "platform/SqliteSettingsStore.h"
 #include "platform/InputScript.h"
 #include "platform/Scene.h"
 #include "platform/render/GameWindow.h"
@@ -15,6 +17,11 @@
 int RunScreenshots(const ScreenshotOptions& options, const SceneBuilder& build) {
     std::vector<int> frames = options.frames;
     if (frames.empty()) frames.push_back(ScreenshotOptions::DEFAULT_FRAME);
+    std::unique_ptr<SqliteSettingsStore> store;
+    if (!options.dataDir.empty()) {
+        store = OpenRunStore(options.dataDir);
+        if (!store) return 2;
+    }
 
     WindowSettings settings;
     settings.width = options.width;
@@ -29,6 +36,8 @@ int RunScreenshots(const ScreenshotOptions& options, const SceneBuilder& build) 
     }
     Scene scene;
     scene.random.Seed(options.seed);
+    scene.SetSettingsStore(store.get());
+    if (options.startLevel >= 0) scene.settings().SetInt(LevelManager::CurrentLevelIndexKey, options.startLevel);
     if (!options.inputFile.empty()) {
         InputScript script;
         if (!InputScript::LoadFile(options.inputFile, script, error)) {
@@ -77,6 +86,9 @@ int RunScreenshots(const ScreenshotOptions& options, const SceneBuilder& build) 
         Log::Info("Screenshot: median frame %.2f ms over %zu frames (%d meshes, %d texts, %d particles, %d lines, %d draws)",
                   steady[steady.size() / 2], steady.size(), s.meshes, s.texts, s.particles, s.lines, s.drawCalls);
     }
+    window.Quit(scene);  // the last frame ends as a close does
     scene.Unload();
+    scene.renderer = nullptr;
+    scene.SetSettingsStore(nullptr);  // before the store goes
     return result;
 }

@@ -1,23 +1,39 @@
-// The windowed run mode: opens the game window, builds the scene, and runs the
-// real-time loop until the window closes. Called from main() when --headless and
-// --screenshot are not given.
+// The windowed run mode: opens the game window, builds the scene on the settings store
+// of the data folder, and runs the real-time loop until the window closes (the close
+// button, SIGTERM or SIGINT) or a frame budget is spent. Called from main() when
+// --headless and --screenshot are not given.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
+class RunReport;
 class Scene;
+class SqliteSettingsStore;
 
 // Builds the objects of the scene that a run mode shows, before Load; false with a
 // message in error.
 using SceneBuilder = std::function<bool(Scene& scene, std::string& error)>;
+// Adds the run's summary to its report, after the quit hooks and before the scene unloads.
+using RunSummary = std::function<void(Scene& scene, RunReport& report)>;
 
 struct WindowRunOptions {
     bool fullscreen = false;
     std::uint64_t seed = 0;
+    int startLevel = -1;     // >= 0: stored as the current level index before the build
+    int frames = -1;         // >= 0: the run ends after this many frames, as a close would
+    std::string reportFile;  // non-empty: the end-of-run report is written there
+    const char* name = "game";  // the report's "game"
+    RunSummary summarize;    // may be empty: the report has no summary then
 };
 
 // Returns the process exit code: 0, 1 when no window or GL context could be made, 2
-// when the scene failed to build.
+// when the data folder cannot be used, the scene failed to build or the report cannot
+// be written.
 int RunWindowed(const WindowRunOptions& options, const SceneBuilder& build);
+
+// The settings store of the data folder (DataFolder::Path() when folder is empty) for a
+// run mode that must keep its data; null after printing why to standard error.
+std::unique_ptr<SqliteSettingsStore> OpenRunStore(const std::string& folder = "");

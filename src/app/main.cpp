@@ -1,29 +1,22 @@
 // Entry point: parses the command line and starts one of the run modes: the headless
 // run, the offscreen screenshots, or the game window.
-#include <chrono>
 #include <cstdio>
 #include <string>
 
-#include "app/Bot.h"
 #include "app/CommandLine.h"
 #include "app/GameRun.h"
 #include "app/HeadlessRunner.h"
 #include "app/Screenshot.h"
 #include "app/Showcase.h"
 #include "app/Window.h"
-#include "flow/LevelManager.h"
 #include "online/BuildSettings.h"
 #include "platform/DataFolder.h"
 #include "platform/Log.h"
-#include "platform/GameObject.h"
 #include "platform/HttpClient.h"
 #include "platform/Random.h"
 #include "platform/Scene.h"
-#include "scene/GameScene.h"
 
 namespace {
-// Frames a watched bot leaves each screen up before pressing on.
-constexpr int WATCHED_BOT_DWELL_FRAMES = 45;
 // Two minutes of play: a level the bot has not passed by then counts as failed.
 constexpr int LEVEL_CHECK_FRAMES = 7200;
 }  // namespace
@@ -69,17 +62,11 @@ int main(int argc, char** argv) {
         return RunHeadless(options, game);
     }
 
-    const SceneBuilder build = cl.showcase ? SceneBuilder(BuildShowcase) : SceneBuilder([&cl](Scene& scene, std::string& e) {
-        if (cl.startLevel >= 0) scene.settings().SetInt(LevelManager::CurrentLevelIndexKey, cl.startLevel);
-        if (!BuildGameScene(scene, e)) return false;
-        if (cl.bot) {
-            // A watched bot: it presses on after every screen has been up for a while.
-            Bot& bot = scene.CreateGameObject("Bot").AddComponent<Bot>();
-            bot.restartAfterGameOver = true;
-            bot.screenDwellFrames = WATCHED_BOT_DWELL_FRAMES;
-        }
-        return true;
-    });
+    // The game as the window and the screenshots play it; with --bot, a watched bot.
+    GameRun game(cl.bot);
+    game.watched = true;
+    const SceneBuilder build = cl.showcase ? SceneBuilder(BuildShowcase)
+                                           : SceneBuilder([&game](Scene& scene, std::string& e) { return game.Build(scene, e); });
 
     if (!cl.screenshotFile.empty()) {
         ScreenshotOptions options;
@@ -87,10 +74,19 @@ int main(int argc, char** argv) {
         options.frames = cl.screenshotFrames;
         options.inputFile = cl.inputFile;
         options.seed = cl.seed ? *cl.seed : 1;
+        options.dataDir = cl.dataDir;
+        options.startLevel = cl.startLevel;
         return RunScreenshots(options, build);
     }
     WindowRunOptions options;
     options.fullscreen = cl.fullscreen;
     options.seed = cl.seed ? *cl.seed : Random::ClockSeed();
+    options.startLevel = cl.startLevel;
+    options.frames = cl.framesGiven ? cl.frames : -1;
+    options.reportFile = cl.reportFile;
+    if (!cl.showcase) {
+        options.name = game.Name();
+        options.summarize = [&game](Scene& scene, RunReport& report) { game.Summarize(scene, report); };
+    }
     return RunWindowed(options, build);
 }

@@ -7,8 +7,15 @@
 
 namespace {
 
-constexpr const char* KEY_NAMES[KEY_CODE_COUNT] = {"A", "Escape", "Z", "Space", "Enter"};
-static_assert(static_cast<int>(KeyCode::Enter) + 1 == KEY_CODE_COUNT, "KEY_NAMES out of date");
+constexpr const char* KEY_NAMES[KEY_CODE_COUNT] = {"A", "Escape", "Z"};
+static_assert(static_cast<int>(KeyCode::Z) + 1 == KEY_CODE_COUNT, "KEY_NAMES out of date");
+
+// Script names of window keys that press a game key.
+struct KeyAlias {
+    const char* name;
+    KeyCode key;
+};
+constexpr KeyAlias KEY_ALIASES[] = {{"Space", KeyCode::A}, {"Enter", KeyCode::A}};
 
 // A bot and a debug tool at most; reserved so adding them later does not allocate.
 constexpr std::size_t PROVIDER_CAPACITY = 4;
@@ -24,6 +31,12 @@ bool KeyCodeFromName(std::string_view name, KeyCode& out) {
     for (int i = 0; i < KEY_CODE_COUNT; ++i) {
         if (name == KEY_NAMES[i]) {
             out = static_cast<KeyCode>(i);
+            return true;
+        }
+    }
+    for (const KeyAlias& alias : KEY_ALIASES) {
+        if (name == alias.name) {
+            out = alias.key;
             return true;
         }
     }

@@ -10,12 +10,15 @@
 #include "platform/InplaceFunction.h"
 #include "platform/MathTypes.h"
 
-enum class KeyCode { A, Escape, Z, Space, Enter };  // Escape doubles as the device back key
-constexpr int KEY_CODE_COUNT = 5;
+// The game's keys. A is the tap (the window maps Space, Enter and a controller's A
+// button to it); Escape doubles as the device back key (a controller's B).
+enum class KeyCode { A, Escape, Z };
+constexpr int KEY_CODE_COUNT = 3;
 
-// The names used in script files: "A", "Escape", "Z", "Space", "Enter".
+// The names used in script files: "A", "Escape", "Z".
 const char* KeyCodeName(KeyCode key);
-// False for an unknown name; out is untouched then.
+// Also takes "Space" and "Enter", which press A as those keys do in the window. False for
+// an unknown name; out is untouched then.
 bool KeyCodeFromName(std::string_view name, KeyCode& out);
 
 class Input;

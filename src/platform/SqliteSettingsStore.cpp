@@ -108,19 +108,20 @@ void SqliteSettingsStore::Close() {
 }
 
 std::unique_ptr<ISettingsStore> SqliteSettingsStore::Open(const std::string& folder) {
-    const std::string dir = folder.empty() ? DataFolder::Path() : folder;
     std::string why;
-    if (!DataFolder::Ensure(dir, &why)) {
-        Log::Error("settings: %s; settings are kept in memory only and will be lost at exit", why.c_str());
-        return std::make_unique<MemorySettingsStore>();
-    }
-    std::string path = dir;
+    if (auto store = OpenInFolder(folder.empty() ? DataFolder::Path() : folder, why)) return store;
+    Log::Error("settings: %s; settings are kept in memory only and will be lost at exit", why.c_str());
+    return std::make_unique<MemorySettingsStore>();
+}
+
+std::unique_ptr<SqliteSettingsStore> SqliteSettingsStore::OpenInFolder(const std::string& folder, std::string& error) {
+    if (!DataFolder::Ensure(folder, &error)) return nullptr;
+    std::string path = folder;
     if (path.back() != '/') path += '/';
     path += FILE_NAME;
     if (auto store = OpenFile(path)) return store;
-    Log::Error("settings: no usable database at %s; settings are kept in memory only and will be lost at exit",
-               path.c_str());
-    return std::make_unique<MemorySettingsStore>();
+    error = "no usable database at " + path;
+    return nullptr;
 }
 
 std::unique_ptr<SqliteSettingsStore> SqliteSettingsStore::OpenFile(const std::string& path) {

@@ -26,6 +26,11 @@ public:
     // runs, but its settings are lost at exit.
     static std::unique_ptr<ISettingsStore> Open(const std::string& folder = "");
 
+    // The same store without the fallback, for runs that must not lose what they store:
+    // null with the reason in error when the folder cannot be made or written, or no
+    // usable database can be had in it.
+    static std::unique_ptr<SqliteSettingsStore> OpenInFolder(const std::string& folder, std::string& error);
+
     // Opens (creating) the database at path, with the same recovery of a bad file;
     // null (after logging why) when no usable database can be had there.
     static std::unique_ptr<SqliteSettingsStore> OpenFile(const std::string& path);

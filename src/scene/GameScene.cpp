@@ -13,6 +13,7 @@
 #include "flow/LevelManager.h"
 #include "flow/LevelProgress.h"
 #include "flow/ScoreSystem.h"
+#include "online/InitStatistic.h"
 #include "platform/CircleCollider2D.h"
 #include "platform/DataFile.h"
 #include "platform/GameObject.h"
@@ -109,6 +110,7 @@ void BuildGameScene(Scene& scene, const GameSceneTuning& t) {
     gm.AddComponent<StringWave>();
     auto& blockParticles = gm.AddComponent<BlockParticleManager>();
     gm.AddComponent<DontDestroyable>();
+    gm.AddComponent<InitStatistic>();
 
     auto& secondChance = Make(scene, "SecondChanceManager", {0, 0, 0}).AddComponent<SecondChanceManager>();
     secondChance.gameState = &gameState;

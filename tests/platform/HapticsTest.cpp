@@ -10,6 +10,7 @@
 #include "platform/Log.h"
 #include "platform/haptics/Haptics.h"
 #include "platform/haptics/NullHaptics.h"
+#include "platform/GameControllers.h"
 #include "platform/haptics/SdlControllerHaptics.h"
 
 namespace {
@@ -81,7 +82,8 @@ private:
 };
 
 TEST_F(SdlControllerHapticsTest, WithoutAControllerNothingHappensAndItSaysSoOnce) {
-    SdlControllerHaptics haptics;
+    GameControllers controllers;
+    SdlControllerHaptics haptics(controllers);
     for (int i = 0; i < 3; ++i) haptics.Vibrate();
     EXPECT_FALSE(haptics.available());
     EXPECT_TRUE(rumbles.empty());
@@ -90,7 +92,8 @@ TEST_F(SdlControllerHapticsTest, WithoutAControllerNothingHappensAndItSaysSoOnce
 }
 
 TEST_F(SdlControllerHapticsTest, AControllerPluggedInLaterGetsAShortRumble) {
-    SdlControllerHaptics haptics;
+    GameControllers controllers;
+    SdlControllerHaptics haptics(controllers);
     haptics.Vibrate();
     PlugIn();
     ASSERT_TRUE(haptics.available());

@@ -2,45 +2,30 @@
 
 #include <SDL.h>
 
+#include "platform/GameControllers.h"
 #include "platform/Log.h"
 
-SdlControllerHaptics::SdlControllerHaptics() {
-    _subsystemUp = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
-    if (!_subsystemUp) Log::Info("Haptics: no game controller support (%s); vibration does nothing", SDL_GetError());
-}
-
-SdlControllerHaptics::~SdlControllerHaptics() {
-    if (_controller) SDL_GameControllerClose(_controller);
-    if (_subsystemUp) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+SdlControllerHaptics::SdlControllerHaptics(GameControllers& controllers) : _controllers(controllers) {
+    if (!_controllers.supported()) Log::Info("Haptics: no game controller support; vibration does nothing");
+    _absenceLogged = !_controllers.supported();
 }
 
 SDL_GameController* SdlControllerHaptics::Controller() {
-    if (!_subsystemUp) return nullptr;
-    if (_controller && SDL_GameControllerGetAttached(_controller)) return _controller;
-    if (_controller) {
-        SDL_GameControllerClose(_controller);
-        _controller = nullptr;
+    // Vibrations are rare, so looking again each time costs nothing worth caching.
+    _controllers.Refresh();
+    SDL_GameController* controller = _controllers.FirstWithRumble();
+    if (controller && controller != _controller) {
+        const char* name = SDL_GameControllerName(controller);
+        Log::Info("Haptics: vibrating \"%s\"", name ? name : "game controller");
+        _rumbleFailureLogged = false;
         _absenceLogged = false;
     }
-    // Vibrations are rare, so looking again each time costs nothing worth caching.
-    for (int i = 0; i < SDL_NumJoysticks() && !_controller; ++i) {
-        if (!SDL_IsGameController(i)) continue;
-        SDL_GameController* candidate = SDL_GameControllerOpen(i);
-        if (!candidate) continue;
-        if (SDL_GameControllerHasRumble(candidate)) {
-            _controller = candidate;
-            const char* name = SDL_GameControllerName(candidate);
-            Log::Info("Haptics: vibrating \"%s\"", name ? name : "game controller");
-            _rumbleFailureLogged = false;
-        } else {
-            SDL_GameControllerClose(candidate);
-        }
-    }
-    if (!_controller && !_absenceLogged) {
+    if (!controller && !_absenceLogged) {
         Log::Info("Haptics: no game controller that can rumble; vibration does nothing");
         _absenceLogged = true;
     }
-    return _controller;
+    _controller = controller;
+    return controller;
 }
 
 void SdlControllerHaptics::Vibrate() {

@@ -7,6 +7,7 @@
 
 #include "platform/haptics/IHaptics.h"
 
+class GameControllers;
 struct _SDL_GameController;
 
 class SdlControllerHaptics final : public IHaptics {
@@ -14,19 +15,18 @@ public:
     static constexpr std::uint32_t DEFAULT_DURATION_MS = 200;
     static constexpr float DEFAULT_STRENGTH = 0.75f;  // of the motors' full speed
 
-    // Starts SDL's game-controller subsystem (and stops it again when destroyed).
-    SdlControllerHaptics();
-    ~SdlControllerHaptics() override;
+    // The controllers are the window's; they must outlive this object.
+    explicit SdlControllerHaptics(GameControllers& controllers);
 
     void Vibrate() override;
     bool available() override;
 
 private:
-    // The attached controller, opening the first one that is there; null when none.
+    // The controller to rumble, looking again for one; null when none.
     _SDL_GameController* Controller();
 
-    _SDL_GameController* _controller = nullptr;
-    bool _subsystemUp = false;
+    GameControllers& _controllers;
+    _SDL_GameController* _controller = nullptr;  // the last one used, to log a change once
     bool _absenceLogged = false;
     bool _rumbleFailureLogged = false;
 };

@@ -145,81 +145,120 @@ void GameWindow::PointerToPixels(float& x, float& y) const {
     }
 }
 
+namespace {
+
+// The one mapping of keys and controller buttons to the game's keys; false for the rest.
+bool GameKeyOf(SDL_Keycode key, KeyCode& out) {
+    switch (key) {
+        case SDLK_a:
+        case SDLK_SPACE:
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: out = KeyCode::A; return true;
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK: out = KeyCode::Escape; return true;
+        case SDLK_z: out = KeyCode::Z; return true;
+        default: return false;
+    }
+}
+
+bool GameKeyOfButton(Uint8 button, KeyCode& out) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_A: out = KeyCode::A; return true;
+        case SDL_CONTROLLER_BUTTON_B: out = KeyCode::Escape; return true;
+        default: return false;
+    }
+}
+
+// How long a paused loop sleeps in one wait for the window to come back.
+constexpr int PAUSED_WAIT_MS = 200;
+
+}  // namespace
+
+void GameWindow::HandleEvent(Scene& scene, const SDL_Event& e) {
+    KeyCode key = KeyCode::A;
+    switch (e.type) {
+        case SDL_QUIT:
+            _quit = true;
+            break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    SetPaused(scene, true);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                case SDL_WINDOWEVENT_RESTORED:
+                    SetPaused(scene, false);
+                    break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    if (_window) scene.input.SetScreenSize(drawableWidth(), drawableHeight());
+                    break;
+                case SDL_WINDOWEVENT_CLOSE:
+                    _quit = true;
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (e.button.button != SDL_BUTTON_LEFT) break;
+            float x = static_cast<float>(e.button.x), y = static_cast<float>(e.button.y);
+            if (_window) PointerToPixels(x, y);
+            if (e.type == SDL_MOUSEBUTTONDOWN) {
+                scene.input.PushPointerDown(x, y);
+            } else {
+                scene.input.PushPointerUp(x, y);
+            }
+            break;
+        }
+        case SDL_MOUSEMOTION: {
+            float x = static_cast<float>(e.motion.x), y = static_cast<float>(e.motion.y);
+            if (_window) PointerToPixels(x, y);
+            scene.input.PushPointerMove(x, y);
+            break;
+        }
+        case SDL_MOUSEWHEEL: {
+            float dy = static_cast<float>(e.wheel.y);
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dy = -dy;
+            scene.input.PushWheel(dy);
+            break;
+        }
+        case SDL_KEYDOWN:
+            if (e.key.repeat) break;
+            if (e.key.keysym.sym == SDLK_F11) {
+                ToggleFullscreen();
+            } else if (GameKeyOf(e.key.keysym.sym, key)) {
+                scene.input.PushKeyDown(key);
+            }
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+            if (GameKeyOfButton(e.cbutton.button, key)) scene.input.PushKeyDown(key);
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+            _controllers.Refresh();
+            break;
+        default:
+            break;
+    }
+}
+
 bool GameWindow::PumpEvents(Scene& scene) {
     SDL_Event e;
-    while (!_quit && SDL_PollEvent(&e)) {
-        switch (e.type) {
-            case SDL_QUIT:
-                _quit = true;
-                break;
-            case SDL_WINDOWEVENT:
-                switch (e.window.event) {
-                    case SDL_WINDOWEVENT_FOCUS_LOST:
-                    case SDL_WINDOWEVENT_MINIMIZED:
-                        SetPaused(scene, true);
-                        break;
-                    case SDL_WINDOWEVENT_FOCUS_GAINED:
-                    case SDL_WINDOWEVENT_RESTORED:
-                        SetPaused(scene, false);
-                        break;
-                    case SDL_WINDOWEVENT_SIZE_CHANGED:
-                        if (_window) scene.input.SetScreenSize(drawableWidth(), drawableHeight());
-                        break;
-                    case SDL_WINDOWEVENT_CLOSE:
-                        _quit = true;
-                        break;
-                    default:
-                        break;
-                }
-                break;
-            case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP: {
-                if (e.button.button != SDL_BUTTON_LEFT) break;
-                float x = static_cast<float>(e.button.x), y = static_cast<float>(e.button.y);
-                if (_window) PointerToPixels(x, y);
-                if (e.type == SDL_MOUSEBUTTONDOWN) {
-                    scene.input.PushPointerDown(x, y);
-                } else {
-                    scene.input.PushPointerUp(x, y);
-                }
-                break;
-            }
-            case SDL_MOUSEMOTION: {
-                float x = static_cast<float>(e.motion.x), y = static_cast<float>(e.motion.y);
-                if (_window) PointerToPixels(x, y);
-                scene.input.PushPointerMove(x, y);
-                break;
-            }
-            case SDL_MOUSEWHEEL: {
-                float dy = static_cast<float>(e.wheel.y);
-                if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dy = -dy;
-                scene.input.PushWheel(dy);
-                break;
-            }
-            case SDL_KEYDOWN:
-                if (e.key.repeat) break;
-                switch (e.key.keysym.sym) {
-                    case SDLK_a: scene.input.PushKeyDown(KeyCode::A); break;
-                    case SDLK_ESCAPE:
-                    case SDLK_AC_BACK: scene.input.PushKeyDown(KeyCode::Escape); break;
-                    case SDLK_z: scene.input.PushKeyDown(KeyCode::Z); break;
-                    case SDLK_SPACE: scene.input.PushKeyDown(KeyCode::Space); break;
-                    case SDLK_RETURN:
-                    case SDLK_KP_ENTER: scene.input.PushKeyDown(KeyCode::Enter); break;
-                    default: break;
-                }
-                break;
-            default:
-                break;
-        }
-    }
+    while (!_quit && SDL_PollEvent(&e)) HandleEvent(scene, e);
     if (_quit) {
-        // The quit hooks run once, however often the caller pumps afterwards.
-        if (!_quitSent) scene.SendApplicationQuit();
-        _quitSent = true;
+        Quit(scene);
         return false;
     }
     return true;
+}
+
+void GameWindow::Quit(Scene& scene) {
+    _quit = true;
+    // The quit hooks run once, however often the caller pumps afterwards.
+    if (!_quitSent) scene.SendApplicationQuit();
+    _quitSent = true;
 }
 
 void GameWindow::Present() {
@@ -233,8 +272,16 @@ int GameWindow::Run(Scene& scene, int maxFrames) {
     Uint64 last = SDL_GetPerformanceCounter();
     int frames = 0;
     while (maxFrames < 0 || frames < maxFrames) {
-        const Uint64 start = SDL_GetPerformanceCounter();
         if (!PumpEvents(scene)) break;
+        if (_paused) {
+            // Nothing of the game runs while it is away; an event (the window back, a
+            // quit) wakes the loop, and the time away is no frame's time.
+            SDL_Event e;
+            if (SDL_WaitEventTimeout(&e, PAUSED_WAIT_MS)) HandleEvent(scene, e);
+            last = SDL_GetPerformanceCounter();
+            continue;
+        }
+        const Uint64 start = SDL_GetPerformanceCounter();
         const float dt = std::min(static_cast<float>(static_cast<double>(start - last) / freq), MAX_FRAME_SECONDS);
         last = start;
         scene.Step(dt);
@@ -254,4 +301,15 @@ int GameWindow::Run(Scene& scene, int maxFrames) {
 
 void GameWindow::Minimize() {
     if (_window) SDL_MinimizeWindow(_window);
+}
+
+void GameWindow::ToggleFullscreen() {
+    if (!_window) return;
+    if (SDL_SetWindowFullscreen(_window, fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        Log::Info("Window: cannot switch full screen (%s)", SDL_GetError());
+    }
+}
+
+bool GameWindow::fullscreen() const {
+    return _window && (SDL_GetWindowFlags(_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
 }

@@ -1,16 +1,20 @@
 // The desktop window: an SDL2 window with an OpenGL 3.3 core context and the GL
-// renderer, and the real-time loop that drives a Scene. It turns SDL events into the
-// scene's Input and application hooks: focus loss or minimising pauses (true), coming
-// back resumes (false), closing quits. The app's run modes and the rendering tests
-// make one; with `offscreen` it runs on SDL's offscreen driver (no display needed).
+// renderer, and the real-time loop that drives a Scene. It turns SDL events (keys, the
+// mouse, game controllers) into the scene's Input and application hooks: focus loss or
+// minimising pauses (true) and the game stands still, coming back resumes (false),
+// closing quits. The app's run modes and the rendering tests make one; with `offscreen`
+// it runs on SDL's offscreen driver (no display needed).
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "platform/GameControllers.h"
+
 class Scene;
 class GlRenderer;
 struct SDL_Window;
+union SDL_Event;
 
 struct WindowSettings {
     int width = 540;   // portrait by default
@@ -49,16 +53,27 @@ public:
     // scene lives on.
     void Attach(Scene& scene);
     // Handles every pending SDL event for the scene; false once quitting was asked
-    // (the quit hooks have run then).
+    // (the quit hooks have run then). The keys: A, Space and Enter tap (KeyCode::A),
+    // Escape and the device back key are the back key, Z too; F11 toggles full screen. A
+    // controller's A button taps, its B button is the back key.
     bool PumpEvents(Scene& scene);
     void Present();
     // Sends the window to the task bar (the desktop's "move to the background").
     void Minimize();
+    void ToggleFullscreen();
+    bool fullscreen() const;
+    // Runs the quit hooks as closing the window does (once, whoever asks first), for run
+    // modes that end by themselves.
+    void Quit(Scene& scene);
 
     // The loop: events, a step of real time (capped at MAX_FRAME_SECONDS), present,
-    // and a wait to honour scene.time.targetFrameRate. Ends when the window closes or
-    // after maxFrames (negative: no limit). Returns the frames run.
+    // and a wait to honour scene.time.targetFrameRate. While paused no frame runs: it
+    // sleeps until an event comes, and the time away is not counted into the next
+    // frame. Ends when the window closes or after maxFrames stepped (negative: no
+    // limit); the frame limit runs no quit hooks. Returns the frames run.
     int Run(Scene& scene, int maxFrames = -1);
+
+    GameControllers& controllers() { return _controllers; }
 
     GlRenderer* renderer() const { return _renderer.get(); }
     int drawableWidth() const;
@@ -71,11 +86,13 @@ private:
     // left open) when either cannot be made.
     bool CreateSurface(const WindowSettings& settings, int samples, std::string& error);
     void SetPaused(Scene& scene, bool paused);
+    void HandleEvent(Scene& scene, const SDL_Event& e);
     void PointerToPixels(float& x, float& y) const;
 
     SDL_Window* _window = nullptr;
     void* _context = nullptr;
     std::unique_ptr<GlRenderer> _renderer;
+    GameControllers _controllers;
     int _samples = 0;
     bool _paused = false;
     bool _quit = false;
