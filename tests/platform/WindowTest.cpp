@@ -4,8 +4,12 @@
 
 #include <SDL2/SDL.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -37,7 +41,22 @@ public:
         }
         if (onFrame) onFrame(frame, *this);
     }
-    void OnApplicationPause(bool paused) override { calls.push_back(paused ? "pause true" : "pause false"); }
+    // The clocks when a pause hook ran.
+    struct Moment {
+        int frame;
+        double time, unscaledTime;
+        double wall, cpu;  // seconds of the steady clock and of this thread's CPU
+    };
+    std::vector<Moment> pauses;
+
+    void OnApplicationPause(bool paused) override {
+        calls.push_back(paused ? "pause true" : "pause false");
+        timespec cpu{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        pauses.push_back({scene().time.frameCount, scene().time.time, scene().time.unscaledTime, wall,
+                          static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) * 1e-9});
+    }
     void OnApplicationQuit() override { calls.push_back("quit"); }
 };
 
@@ -92,24 +111,45 @@ TEST_F(WindowTest, QuitHooksRunOnceWhenEventsArePumpedAgain) {
     EXPECT_EQ(spy->calls, (std::vector<std::string>{"quit"}));
 }
 
-TEST_F(WindowTest, FocusAndMinimiseRaisePauseOnceAndQuitEndsTheLoop) {
+// Focus loss and minimising pause the game once; while it is away no frame runs and
+// neither clock moves, and it comes back where it was, without the time away in its
+// next frame. The window comes back on another thread's events, as a desktop sends them.
+TEST_F(WindowTest, PausedWindowStandsStillUntilRestoredAndResumesWhereItWas) {
+    constexpr auto AWAY = std::chrono::milliseconds(300);
     spy->onFrame = [](int frame, LoopSpy&) {
-        switch (frame) {
-            case 2:
-                PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
-                PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);  // the same pause: heard once
-                break;
-            case 4: PushWindowEvent(SDL_WINDOWEVENT_RESTORED); break;
-            case 5: PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED); break;  // already resumed
-            case 6: PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST); break;
-            case 8: PushQuit(); break;
-            default: break;
+        if (frame == 3) {
+            PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+            PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);  // the same pause: heard once
         }
+        if (frame == 6) PushQuit();
     };
+    std::atomic<bool> done{false};
+    std::thread desktop([&] {
+        std::this_thread::sleep_for(AWAY);
+        PushWindowEvent(SDL_WINDOWEVENT_RESTORED);
+        PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);  // already resumed
+        // A loop that never resumes would hang the test: close it instead.
+        for (int i = 0; i < 300 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!done) PushQuit();
+    });
     const int frames = window.Run(scene, 100);
-    EXPECT_EQ(frames, 8) << "the loop ends at the quit";
-    const std::vector<std::string> expected = {"pause true", "pause false", "pause true", "quit"};
-    EXPECT_EQ(spy->calls, expected);
+    done = true;
+    desktop.join();
+
+    EXPECT_EQ(frames, 6) << "the loop ends at the quit";
+    EXPECT_EQ(spy->calls, (std::vector<std::string>{"pause true", "pause false", "quit"}));
+    ASSERT_EQ(spy->pauses.size(), 2u);
+    const LoopSpy::Moment& away = spy->pauses[0];
+    const LoopSpy::Moment& back = spy->pauses[1];
+    EXPECT_EQ(away.frame, 3);
+    EXPECT_EQ(back.frame, away.frame) << "no frame ran while paused";
+    EXPECT_EQ(back.time, away.time);
+    EXPECT_EQ(back.unscaledTime, away.unscaledTime);
+    EXPECT_GE(back.wall - away.wall, 0.25);
+    // Waiting, not spinning: the main thread slept through the time away.
+    EXPECT_LT(back.cpu - away.cpu, 0.1) << "the paused loop kept the CPU busy";
+    ASSERT_EQ(spy->deltas.size(), 6u);
+    EXPECT_LT(spy->deltas[3], 0.1f) << "the time away counted into the next frame";
 }
 
 TEST_F(WindowTest, WindowCloseQuitsToo) {
@@ -139,6 +179,56 @@ TEST_F(WindowTest, KeysAndPointerReachInputInTheNextFrame) {
     EXPECT_EQ(spy->calls, expected);
     EXPECT_EQ(scene.input.screenWidth(), 90);
     EXPECT_EQ(scene.input.screenHeight(), 160);
+}
+
+void PushControllerButton(Uint8 button) {
+    SDL_Event e{};
+    e.type = SDL_CONTROLLERBUTTONDOWN;
+    e.cbutton.button = button;
+    e.cbutton.state = SDL_PRESSED;
+    SDL_PushEvent(&e);
+}
+
+// Every way a player taps or goes back, one per frame: Space and Enter tap like A, a
+// controller's A taps and its B is the back key; other buttons do nothing.
+TEST_F(WindowTest, TapAndBackKeysAndControllerButtonsMapToTheGameKeys) {
+    struct Case {
+        const char* name;
+        std::function<void()> push;
+        const char* heard;  // nullptr: nothing
+    };
+    const std::vector<Case> cases = {
+        {"Space", [] { PushKey(SDLK_SPACE); }, "key A"},
+        {"Enter", [] { PushKey(SDLK_RETURN); }, "key A"},
+        {"keypad Enter", [] { PushKey(SDLK_KP_ENTER); }, "key A"},
+        {"device back", [] { PushKey(SDLK_AC_BACK); }, "key Escape"},
+        {"controller A", [] { PushControllerButton(SDL_CONTROLLER_BUTTON_A); }, "key A"},
+        {"controller B", [] { PushControllerButton(SDL_CONTROLLER_BUTTON_B); }, "key Escape"},
+        {"controller X", [] { PushControllerButton(SDL_CONTROLLER_BUTTON_X); }, nullptr},
+        {"controller start", [] { PushControllerButton(SDL_CONTROLLER_BUTTON_START); }, nullptr},
+    };
+    for (const Case& c : cases) {
+        spy->calls.clear();
+        c.push();
+        ASSERT_TRUE(window.PumpEvents(scene));
+        scene.Step(1.0f / 60.0f);
+        const std::vector<std::string> expected =
+            c.heard ? std::vector<std::string>{std::string(c.heard) + " @" + std::to_string(scene.time.frameCount)}
+                    : std::vector<std::string>{};
+        EXPECT_EQ(spy->calls, expected) << c.name;
+    }
+}
+
+TEST_F(WindowTest, F11TogglesFullScreen) {
+    ASSERT_FALSE(window.fullscreen());
+    PushKey(SDLK_F11);
+    ASSERT_TRUE(window.PumpEvents(scene));
+    EXPECT_TRUE(window.fullscreen());
+    PushKey(SDLK_F11);
+    ASSERT_TRUE(window.PumpEvents(scene));
+    EXPECT_FALSE(window.fullscreen());
+    scene.Step(1.0f / 60.0f);
+    EXPECT_TRUE(spy->calls.empty()) << "F11 is no game key";
 }
 
 TEST_F(WindowTest, LongFrameIsCappedAtAThirdOfASecond) {
@@ -214,9 +304,15 @@ TEST(RunModeOptionsTest, ScreenshotAndWindowOptionsParseOrFailWithAMessage) {
         {{"--screenshot-frames", "3"}, false, {}, "needs --screenshot"},
         {{"--screenshot"}, false, {}, "needs a value"},
         {{"--headless", "--screenshot", "s.png"}, false, {}, "--headless"},
+        // The window takes a frame budget and writes the report when it quits.
+        {{"--frames", "10", "--report", "r.json"}, true, {}, ""},
+        {{"--window", "--bot", "--frames", "10"}, true, {}, ""},
         // Options that would be ignored are refused.
-        {{"--frames", "10"}, false, {}, "belong to --headless"},
-        {{"--report", "r.json"}, false, {}, "belong to --headless"},
+        {{"--screenshot", "s.png", "--frames", "10"}, false, {}, "not --screenshot"},
+        {{"--screenshot", "s.png", "--report", "r.json"}, false, {}, "not --screenshot"},
+        {{"--window", "--headless"}, false, {}, "--window cannot run --headless"},
+        {{"--window", "--screenshot", "s.png"}, false, {}, "--window cannot run with --screenshot"},
+        {{"--window", "--bot", "--runs", "2"}, false, {}, "shows one run"},
         {{"--input", "taps.json"}, false, {}, "--input belongs to --headless or --screenshot"},
         {{"--screenshot", "s.png", "--input", "taps.json"}, true, {}, ""},
         {{"--headless", "--showcase"}, false, {}, "--showcase needs the window"},
