@@ -142,6 +142,12 @@ TEST(InputKeyNames, EveryKeyRoundTrips) {
     KeyCode untouched = KeyCode::Z;
     EXPECT_FALSE(KeyCodeFromName("a", untouched));  // names are case-sensitive
     EXPECT_EQ(untouched, KeyCode::Z);
+    // Scripts may name the window's other tap keys; they press A as in the window.
+    for (const char* tap : {"Space", "Enter"}) {
+        KeyCode parsed = KeyCode::Z;
+        ASSERT_TRUE(KeyCodeFromName(tap, parsed)) << tap;
+        EXPECT_EQ(parsed, KeyCode::A) << tap;
+    }
 }
 
 // Scripts run inside a real scene at 1/60 s, so frame numbers and clocks are the scene's.
