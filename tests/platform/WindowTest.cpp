@@ -120,6 +120,7 @@ TEST_F(WindowTest, PausedWindowStandsStillUntilRestoredAndResumesWhereItWas) {
         if (frame == 3) {
             PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
             PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);  // the same pause: heard once
+            PushWindowEvent(SDL_WINDOWEVENT_HIDDEN);     // minimised without a window manager
         }
         if (frame == 6) PushQuit();
     };
@@ -127,7 +128,8 @@ TEST_F(WindowTest, PausedWindowStandsStillUntilRestoredAndResumesWhereItWas) {
     std::thread desktop([&] {
         std::this_thread::sleep_for(AWAY);
         PushWindowEvent(SDL_WINDOWEVENT_RESTORED);
-        PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);  // already resumed
+        PushWindowEvent(SDL_WINDOWEVENT_SHOWN);         // already resumed
+        PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
         // A loop that never resumes would hang the test: close it instead.
         for (int i = 0; i < 300 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (!done) PushQuit();

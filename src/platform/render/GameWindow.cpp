@@ -182,12 +182,15 @@ void GameWindow::HandleEvent(Scene& scene, const SDL_Event& e) {
             break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
+                // Hidden is how a desktop without a window manager minimises.
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                 case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN:
                     SetPaused(scene, true);
                     break;
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
                 case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_SHOWN:
                     SetPaused(scene, false);
                     break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
