@@ -78,7 +78,5 @@ int RunWindowed(const WindowRunOptions& options, const SceneBuilder& build) {
         scene.renderer = nullptr;
         scene.SetSettingsStore(nullptr);
     }
-    Haptics::Set(nullptr);
-    AudioDevice::Set(nullptr);
     return code;
 }
