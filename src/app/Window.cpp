@@ -15,17 +15,19 @@
 #include "ui/BackButton.h"
 
 std::unique_ptr<SqliteSettingsStore> OpenRunStore(const std::string& folder) {
-    const std::string dir = folder.empty() ? DataFolder::Path() : folder;
     std::string error;
-    auto store = SqliteSettingsStore::OpenInFolder(dir, error);
+    auto store = SqliteSettingsStore::OpenInFolder(folder, error);
     if (!store) std::fprintf(stderr, "pelmora: cannot keep the game's data: %s\n", error.c_str());
     return store;
 }
 
 int RunWindowed(const WindowRunOptions& options, const SceneBuilder& build) {
     // Before the window: a game that cannot keep its data does not start.
-    std::unique_ptr<SqliteSettingsStore> store = OpenRunStore();
-    if (!store) return 2;
+    std::unique_ptr<SqliteSettingsStore> store;
+    if (options.keepData) {
+        store = OpenRunStore(DataFolder::Path());
+        if (!store) return 2;
+    }
 
     WindowSettings settings;
     settings.fullscreen = options.fullscreen;

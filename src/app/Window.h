@@ -1,5 +1,5 @@
 // The windowed run mode: opens the game window, builds the scene on the settings store
-// of the data folder, and runs the real-time loop until the window closes (the close
+// of a data folder, and runs the real-time loop until the window closes (the close
 // button, SIGTERM or SIGINT) or a frame budget is spent. Called from main() when
 // --headless and --screenshot are not given.
 #pragma once
@@ -22,6 +22,7 @@ using RunSummary = std::function<void(Scene& scene, RunReport& report)>;
 struct WindowRunOptions {
     bool fullscreen = false;
     std::uint64_t seed = 0;
+    bool keepData = true;    // the data folder's settings store; false: in-memory settings
     int startLevel = -1;     // >= 0: stored as the current level index before the build
     int frames = -1;         // >= 0: the run ends after this many frames, as a close would
     std::string reportFile;  // non-empty: the end-of-run report is written there
@@ -34,6 +35,6 @@ struct WindowRunOptions {
 // be written.
 int RunWindowed(const WindowRunOptions& options, const SceneBuilder& build);
 
-// The settings store of the data folder (DataFolder::Path() when folder is empty) for a
-// run mode that must keep its data; null after printing why to standard error.
-std::unique_ptr<SqliteSettingsStore> OpenRunStore(const std::string& folder = "");
+// The settings store in folder for a run mode that must keep its data; null after
+// printing why to standard error (an empty folder: none could be determined).
+std::unique_ptr<SqliteSettingsStore> OpenRunStore(const std::string& folder);

@@ -81,6 +81,8 @@ int main(int argc, char** argv) {
     WindowRunOptions options;
     options.fullscreen = cl.fullscreen;
     options.seed = cl.seed ? *cl.seed : Random::ClockSeed();
+    // The player's game keeps its data; a watched bot only in a folder named for it.
+    options.keepData = !cl.bot || !cl.dataDir.empty();
     options.startLevel = cl.startLevel;
     options.frames = cl.framesGiven ? cl.frames : -1;
     options.reportFile = cl.reportFile;

@@ -161,14 +161,23 @@ TEST_F(WindowDataTest, InterruptEndsThroughTheQuitHooks) {
     EXPECT_EQ(sink.Count("use_time"), 1) << game.Output();
 }
 
-TEST(WindowDataFolderTest, AFolderThatCannotBeMadeIsAClearErrorBeforeAnyWindow) {
+TEST(WindowDataFolderTest, AFolderThatCannotBeHadIsAClearErrorBeforeAnyWindow) {
     TempDir dir;
     dir.Write("plainfile", "x");
-    const GameProcessResult r = RunGame("--data-dir '" + dir.File("plainfile/pelmora") + "'", "SDL_VIDEODRIVER=offscreen");
-    EXPECT_EQ(r.exitCode, 2) << r.out;
-    EXPECT_NE(r.out.find("cannot keep the game's data"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("plainfile/pelmora"), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("Window:"), std::string::npos) << "no window was opened";
+    struct Case {
+        std::string args, env, named;
+    };
+    const Case cases[] = {
+        {"--data-dir '" + dir.File("plainfile/pelmora") + "'", "", "plainfile/pelmora"},
+        {"", "HOME= XDG_DATA_HOME=", "neither XDG_DATA_HOME nor HOME"},
+    };
+    for (const Case& c : cases) {
+        const GameProcessResult r = RunGame(c.args, "SDL_VIDEODRIVER=offscreen " + c.env);
+        EXPECT_EQ(r.exitCode, 2) << r.out;
+        EXPECT_NE(r.out.find("cannot keep the game's data"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(c.named), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("Window:"), std::string::npos) << "no window was opened";
+    }
 }
 
 }  // namespace
