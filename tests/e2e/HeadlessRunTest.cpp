@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "flow/LevelManager.h"
 #include "support/GameProcess.h"
 #include "support/TempDir.h"
 
@@ -113,6 +114,18 @@ TEST_F(HeadlessRunTest, ASnakeThatOnlyRunsStraightLeavesTheViewAndTheRunEnds) {
     EXPECT_EQ(summary["state"], "game_over");
     EXPECT_EQ(summary["game_over_requests"], 1);
     EXPECT_NEAR(summary["head_y"].get<double>(), summary["holder_y"].get<double>() - 3.0, 0.2);
+}
+
+// The level index comes from the store: INT_MAX there was a signed overflow in the level
+// numbers (index + 1), which this sanitized build stops on.
+TEST_F(HeadlessRunTest, AStoredLevelIndexOfIntMaxPlaysTheLastRowWithoutOverflow) {
+    const GameRun r = RunGame("--headless --frames 120 --seed 3 --start-level 2147483647 --input " + dir.File("taps.json") +
+                              " --report " + dir.File("max.json"));
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("stored level index 2147483647 is beyond"), std::string::npos) << r.out;
+    const auto summary = Report(dir.File("max.json"))["summary"];
+    EXPECT_EQ(summary["start_level"], LevelManager::MAX_LEVEL_INDEX);
+    EXPECT_EQ(summary["state"], "in_game");
 }
 
 struct BadCase {
