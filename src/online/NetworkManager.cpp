@@ -11,10 +11,11 @@ NetworkManager* NetworkManager::instance = nullptr;
 
 namespace {
 
-HttpRequest MakeGet(const std::string& url) {
+HttpRequest MakeGet(const std::string& url, std::size_t maxResponseBytes = HttpRequest::MAX_DATA_RESPONSE_BYTES) {
     HttpRequest r;
     r.method = HttpRequest::Method::Get;
     r.url = url;
+    r.maxResponseBytes = maxResponseBytes;
     return r;
 }
 
@@ -110,7 +111,7 @@ void NetworkManager::GetBytes(const std::string& url, BytesCallback actionResult
 }
 
 void NetworkManager::GetTexture(const std::string& url, TextureCallback actionResult) {
-    Send(MakeGet(url), [cb = std::move(actionResult)](const HttpResponse& r) {
+    Send(MakeGet(url, HttpRequest::MAX_MEDIA_RESPONSE_BYTES), [cb = std::move(actionResult)](const HttpResponse& r) {
         if (!cb) return;
         if (Failed(r)) {
             cb(true, r.error, nullptr);
@@ -140,7 +141,7 @@ void NetworkManager::GetAssetBundle(const std::string& url, AssetBundleCallback 
 }
 
 void NetworkManager::GetAudioClip(const std::string& url, AudioClipCallback actionResult, AudioType audioType) {
-    Send(MakeGet(url), [cb = std::move(actionResult), audioType](const HttpResponse& r) {
+    Send(MakeGet(url, HttpRequest::MAX_MEDIA_RESPONSE_BYTES), [cb = std::move(actionResult), audioType](const HttpResponse& r) {
         if (!cb) return;
         if (Failed(r)) {
             cb(true, r.error, nullptr);
