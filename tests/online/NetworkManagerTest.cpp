@@ -52,6 +52,10 @@ protected:
             res.set_content("slow", "text/plain");
             slowAnswered = true;
         });
+        http.Get("/raw", [this](const httplib::Request& req, httplib::Response& res) {
+            Record(req);
+            res.set_content("\x1b]0;title\x07\x1b[31mred\r\nline", "text/plain");
+        });
         http.Get("/fast", [this](const httplib::Request& req, httplib::Response& res) {
             Record(req);
             res.set_content("fast", "text/plain");
@@ -255,6 +259,15 @@ TEST_F(NetworkManagerTest, AnswersOverTheCapFailAsTransportFailures) {
         EXPECT_TRUE(failed);
         EXPECT_NE(error.find(p.error), std::string::npos) << error;
     }
+}
+
+TEST_F(NetworkManagerTest, ControlBytesOfAnAnswerReachTheLogEscaped) {
+    TextResult r;
+    NetworkManager::Instance().Get(server.Url("/raw"), r.Callback());
+    ASSERT_TRUE(StepUntil([&] { return r.calls > 0; }));
+    EXPECT_EQ(r.text, "\x1b]0;title\x07\x1b[31mred\r\nline") << "the caller gets the answer as sent";
+    EXPECT_TRUE(LoggedLineContaining("NetworkManager Get: \\x1B]0;title\\x07\\x1B[31mred\\r\\nline"));
+    for (const auto& line : logLines) EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
 }
 
 TEST_F(NetworkManagerTest, FormPostEncodesFieldsAndReportsStatus) {
