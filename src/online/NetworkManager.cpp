@@ -67,6 +67,13 @@ void NetworkManager::Get(const std::string& url, TextCallback actionResult) {
 }
 
 void NetworkManager::Post(const std::string& serverURL, const FormFields& formData, TextCallback actionResult) {
+    PostForm(serverURL, formData, [cb = std::move(actionResult)](const HttpResponse& r) {
+        const bool success = !Failed(r);
+        if (cb) cb(success, success ? r.body : r.error);
+    });
+}
+
+void NetworkManager::PostForm(const std::string& serverURL, const FormFields& formData, ResponseCallback result) {
     HttpRequest req;
     req.method = HttpRequest::Method::Post;
     req.url = serverURL;
@@ -79,9 +86,8 @@ void NetworkManager::Post(const std::string& serverURL, const FormFields& formDa
         req.body += UrlEscape(value);
     }
     req.timeoutMs = FORM_POST_TIMEOUT_MS;
-    Send(std::move(req), [cb = std::move(actionResult)](const HttpResponse& r) {
-        const bool success = !Failed(r);
-        if (cb) cb(success, success ? r.body : r.error);
+    Send(std::move(req), [cb = std::move(result)](const HttpResponse& r) {
+        if (cb) cb(r);
     });
 }
 
