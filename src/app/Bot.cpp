@@ -36,6 +36,7 @@ constexpr float COMBO_SHARE = 0.6f;
 // Lane scans: the head's radius and a little, every so many units.
 constexpr float SCAN_RADIUS = 0.65f;
 constexpr float SCAN_STEP = 1.0f;
+constexpr int MAX_SCAN_STEPS = 100;  // far beyond a lane change
 // An obstacle closer than this ahead in the head's lane must be left now.
 constexpr float OBSTACLE_URGENT = 6.5f;
 // How far past the landing the new lane must be clear.
@@ -242,7 +243,11 @@ Bot::Outlook Bot::Judge(const Vector3& start, const HermitianCurve& curve, float
 }
 
 float Bot::ScanLane(float x, float fromY, float range, int* pickUps) {
-    for (float d = 0.0f; d <= range; d += SCAN_STEP) {
+    if (!(range >= 0.0f)) return -1.0f;
+    // Counted in whole steps and capped: a float stepped past 2^24 stops growing.
+    const int steps = static_cast<int>(std::min(range / SCAN_STEP, static_cast<float>(MAX_SCAN_STEPS)));
+    for (int k = 0; k <= steps; ++k) {
+        const float d = static_cast<float>(k) * SCAN_STEP;
         const int n = Query(Vector2(x, fromY + d), SCAN_RADIUS);
         for (int i = 0; i < n; ++i) {
             const Collider2D& c = *_overlaps[static_cast<std::size_t>(i)];

@@ -1,6 +1,8 @@
 #include "flow/LevelData.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <iterator>
 
 namespace {
@@ -51,21 +53,44 @@ constexpr Field FIELDS[] = {
 };
 static_assert(std::size(FIELDS) == LevelData::FIELD_COUNT);
 
+// The bounds are about sanity, not taste: generous room around any row a designer might
+// write, while shutting out what would overflow the block and HP arithmetic or stall the
+// timers (a year-long level, a camera a million units a second).
+constexpr float MAX_SECONDS = 3600.0f;
+constexpr float MAX_SPEED = 200.0f;  // units per second
+constexpr int MAX_HP = 100000;        // targets, block ranges: far from overflowing an int
+
 // Range checks on values that were read; each failure is one message on its field.
 class Checker {
 public:
     explicit Checker(const DataFile::Node& row) : _row(row) {}
     bool ok() const { return _ok; }
 
-    void Fail(const char* field, const char* problem) {
+    void Fail(const char* field, const std::string& problem) {
         _row.AddError(field, problem);
         _ok = false;
     }
-    void Positive(const char* field, float v) {
-        if (!(v > 0.0f)) Fail(field, "must be positive");
+    void In(const char* field, float v, float lo, float hi) {
+        if (v < lo) {
+            Fail(field, lo == 0.0f ? std::string("must not be negative") : "must be at least " + Text(lo));
+        } else if (!(v <= hi)) {
+            Fail(field, "must be at most " + Text(hi) + ", got " + Text(v));
+        }
     }
-    void NonNegative(const char* field, float v) {
-        if (!(v >= 0.0f)) Fail(field, "must not be negative");
+    void In(const char* field, int v, int lo, int hi) {
+        if (v < lo) {
+            Fail(field, lo == 0 ? std::string("must not be negative") : "must be at least " + std::to_string(lo));
+        } else if (v > hi) {
+            Fail(field, "must be at most " + std::to_string(hi) + ", got " + std::to_string(v));
+        }
+    }
+    // Above 0 and at most hi.
+    void Positive(const char* field, float v, float hi) {
+        if (!(v > 0.0f)) {
+            Fail(field, "must be positive");
+        } else if (!(v <= hi)) {
+            Fail(field, "must be at most " + Text(hi) + ", got " + Text(v));
+        }
     }
     void Percent(const char* field, float v) {
         if (!(v >= 0.0f && v <= 100.0f)) Fail(field, "must be a percentage from 0 to 100");
@@ -78,46 +103,57 @@ public:
     }
 
 private:
+    static std::string Text(float v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+        return text;
+    }
+
     const DataFile::Node& _row;
     bool _ok = true;
 };
 
 bool Check(const DataFile::Node& row, const LevelData& d) {
     Checker c(row);
-    if (d.targetHpForLevelUp < 1) c.Fail("targetHpForLevelUp", "must be at least 1");
-    c.Positive("levelMinDurationInSeconds", d.levelMinDurationInSeconds);
-    // A kill time of 0 would make the camera's pursuit speed infinite.
-    c.Positive("cameraKillTime", d.cameraKillTime);
-    c.Positive("cameraMaxSpeed", d.cameraMaxSpeed);
-    c.Positive("playerInitialSpeed", d.playerInitialSpeed);
+    c.In("targetHpForLevelUp", d.targetHpForLevelUp, 1, MAX_HP);
+    c.Positive("levelMinDurationInSeconds", d.levelMinDurationInSeconds, MAX_SECONDS);
+    // A kill time near 0 would make the camera's pursuit speed infinite.
+    c.In("cameraKillTime", d.cameraKillTime, 0.1f, MAX_SECONDS);
+    c.Positive("cameraMaxSpeed", d.cameraMaxSpeed, MAX_SPEED);
+    c.Positive("playerInitialSpeed", d.playerInitialSpeed, MAX_SPEED);
     c.NotBelow("playerMaxSpeed", d.playerMaxSpeed, d.playerInitialSpeed, "must not be below playerInitialSpeed");
-    c.NonNegative("playerDefaultAcceleration", d.playerDefaultAcceleration);
-    c.NonNegative("playerTimeWithInertiaInSeconds", d.playerTimeWithInertiaInSeconds);
-    c.Positive("playerDecelerationDurationInSeconds", d.playerDecelerationDurationInSeconds);
+    c.In("playerMaxSpeed", d.playerMaxSpeed, 0.0f, MAX_SPEED);
+    c.In("playerDefaultAcceleration", d.playerDefaultAcceleration, 0.0f, MAX_SPEED);
+    c.In("playerTimeWithInertiaInSeconds", d.playerTimeWithInertiaInSeconds, 0.0f, MAX_SECONDS);
+    c.Positive("playerDecelerationDurationInSeconds", d.playerDecelerationDurationInSeconds, MAX_SECONDS);
     c.Percent("easyBlockProbability", d.easyBlockProbability);
-    c.NonNegative("easyBlockAndPlayerLiveCountRatio", d.easyBlockAndPlayerLiveCountRatio);
+    c.In("easyBlockAndPlayerLiveCountRatio", d.easyBlockAndPlayerLiveCountRatio, 0.0f, 100.0f);
     c.Percent("blockNoiseProbability", d.blockNoiseProbability);
     c.Percent("blockNoiseRangePercent", d.blockNoiseRangePercent);
     c.Percent("blockNoiseLowerBoundProbability", d.blockNoiseLowerBoundProbability);
-    if (d.blockHpRelativeRange < 0) c.Fail("blockHpRelativeRange", "must not be negative");
-    c.NonNegative("obstacleMinPeriodInSeconds", d.obstacleMinPeriodInSeconds);
+    c.In("blockHpRelativeRange", d.blockHpRelativeRange, 0, MAX_HP);
+    c.In("blockHpDifficulty", d.blockHpDifficulty, -1000.0f, 1000.0f);
+    c.In("obstacleMinPeriodInSeconds", d.obstacleMinPeriodInSeconds, 0.0f, MAX_SECONDS);
     c.NotBelow("obstacleMaxPeriodInSeconds", d.obstacleMaxPeriodInSeconds, d.obstacleMinPeriodInSeconds,
                "must not be below obstacleMinPeriodInSeconds");
+    c.In("obstacleMaxPeriodInSeconds", d.obstacleMaxPeriodInSeconds, 0.0f, MAX_SECONDS);
     c.Fraction("obstacleLaneProbabilityForPlayer", d.obstacleLaneProbabilityForPlayer);
-    c.NonNegative("obstacleTimeoutToShowWarning", d.obstacleTimeoutToShowWarning);
-    c.NonNegative("obstacleWarningDuration", d.obstacleWarningDuration);
-    c.NonNegative("collectiblePeriodInSeconds", d.collectiblePeriodInSeconds);
-    c.NonNegative("collectibleMinDeltaPeriodInSeconds", d.collectibleMinDeltaPeriodInSeconds);
+    c.In("obstacleTimeoutToShowWarning", d.obstacleTimeoutToShowWarning, 0.0f, MAX_SECONDS);
+    c.In("obstacleWarningDuration", d.obstacleWarningDuration, 0.0f, MAX_SECONDS);
+    c.In("collectiblePeriodInSeconds", d.collectiblePeriodInSeconds, 0.0f, MAX_SECONDS);
+    c.In("collectibleMinDeltaPeriodInSeconds", d.collectibleMinDeltaPeriodInSeconds, 0.0f, MAX_SECONDS);
     c.NotBelow("collectibleMaxDeltaPeriodInSeconds", d.collectibleMaxDeltaPeriodInSeconds,
                d.collectibleMinDeltaPeriodInSeconds, "must not be below collectibleMinDeltaPeriodInSeconds");
-    c.NonNegative("collectibleHpIncrement", d.collectibleHpIncrement);
+    c.In("collectibleMaxDeltaPeriodInSeconds", d.collectibleMaxDeltaPeriodInSeconds, 0.0f, MAX_SECONDS);
+    c.In("collectibleHpIncrement", d.collectibleHpIncrement, 0.0f, static_cast<float>(MAX_HP));
     c.Percent("collectibleNoiseProbability", d.collectibleNoiseProbability);
     c.Percent("collectibleNoiseRangePercent", d.collectibleNoiseRangePercent);
     c.Percent("collectibleNoiseLowerBoundProbability", d.collectibleNoiseLowerBoundProbability);
-    c.NonNegative("powerUpPeriodInSeconds", d.powerUpPeriodInSeconds);
-    c.NonNegative("powerUpMinDeltaPeriodInSeconds", d.powerUpMinDeltaPeriodInSeconds);
+    c.In("powerUpPeriodInSeconds", d.powerUpPeriodInSeconds, 0.0f, MAX_SECONDS);
+    c.In("powerUpMinDeltaPeriodInSeconds", d.powerUpMinDeltaPeriodInSeconds, 0.0f, MAX_SECONDS);
     c.NotBelow("powerUpMaxDeltaPeriodInSeconds", d.powerUpMaxDeltaPeriodInSeconds, d.powerUpMinDeltaPeriodInSeconds,
                "must not be below powerUpMinDeltaPeriodInSeconds");
+    c.In("powerUpMaxDeltaPeriodInSeconds", d.powerUpMaxDeltaPeriodInSeconds, 0.0f, MAX_SECONDS);
     return c.ok();
 }
 

@@ -5,16 +5,26 @@
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
+#include "platform/SettingsStore.h"
 #include "player/PlayerLiveCalculator.h"
 
-void LevelManager::Awake() {
-    int stored = scene().settings().GetInt(CurrentLevelIndexKey, 0);
+int LevelManager::StoredLevelIndex(const ISettingsStore& store) {
+    const int stored = store.GetInt(CurrentLevelIndexKey, 0);
     if (stored < 0) {
         // A level before the first cannot be played; start over rather than index below the table.
         Log::Error("LevelManager: stored level index %d is negative; using 0", stored);
-        stored = 0;
+        return 0;
     }
-    _currentLevelIndex = stored;
+    if (stored > MAX_LEVEL_INDEX) {
+        // Levels beyond the table repeat its last row, so this keeps the same play.
+        Log::Error("LevelManager: stored level index %d is beyond %d; using %d", stored, MAX_LEVEL_INDEX, MAX_LEVEL_INDEX);
+        return MAX_LEVEL_INDEX;
+    }
+    return stored;
+}
+
+void LevelManager::Awake() {
+    _currentLevelIndex = StoredLevelIndex(scene().settings());
 
     _subscribedLive = _playerLiveCalculator;
     if (PlayerLiveCalculator* live = _subscribedLive.Get()) {
@@ -61,7 +71,7 @@ void LevelManager::OnGameScoreChanged(int n) {
 }
 
 void LevelManager::OnLevelUp() {
-    ++_currentLevelIndex;
+    if (_currentLevelIndex < MAX_LEVEL_INDEX) ++_currentLevelIndex;
     scene().settings().SetInt(CurrentLevelIndexKey, _currentLevelIndex);
     _awaitingNextLevel = _subscribedProgress.Get() != nullptr;
 

@@ -10,12 +10,20 @@
 #include "platform/Sequence.h"
 
 class GameState;
+class ISettingsStore;
 class LevelProgress;
 class PlayerLiveCalculator;
 
 class LevelManager : public Component {
 public:
     static constexpr const char* CurrentLevelIndexKey = "CurrentLevelIndex";
+    // The highest level index kept: far beyond any play (a level lasts tens of seconds),
+    // and far from overflowing the level numbers shown (index + 1, + 2).
+    static constexpr int MAX_LEVEL_INDEX = 99999;
+
+    // The stored level index, clamped to 0..MAX_LEVEL_INDEX with a log line when the
+    // store held something outside it. Every reader of the key goes through here.
+    static int StoredLevelIndex(const ISettingsStore& store);
 
     // Scene references, read at creation; none of them may be destroyed before this.
     Ref<PlayerLiveCalculator> _playerLiveCalculator;  // the head's live count

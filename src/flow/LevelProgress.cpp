@@ -262,7 +262,7 @@ float LevelProgress::LevelFraction() const {
 
 int LevelProgress::GetLevelIndexToShow() const {
     if (const LevelManager* levels = _levelManager.Get()) return levels->CurrentLevelIndex() + 1;
-    return scene().settings().GetInt(LevelManager::CurrentLevelIndexKey, 0) + 1;
+    return LevelManager::StoredLevelIndex(scene().settings()) + 1;
 }
 
 void LevelProgress::DrawFlagInProgress(float fraction) {

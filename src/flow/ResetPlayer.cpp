@@ -94,7 +94,7 @@ void ResetPlayer::ResetGame() {
 void ResetPlayer::OnGameOverClick() {
     _lowerMiddle = Vector3(0.0f, HolderY(), 0.0f);
     if (!_isGameOverPopupShown) return;
-    const int level = scene().settings().GetInt(LevelManager::CurrentLevelIndexKey, 0) + 1;
+    const int level = LevelManager::StoredLevelIndex(scene().settings()) + 1;
     StatisticsManager::Instance().Send(MainFuncEnv::TYPE, MainFuncEnv::ACTION_GAME_RESTART, {std::to_string(level)});
     _isGameOverPopupShown = false;
     _startImmediately = true;

@@ -27,7 +27,10 @@ void SetNumber(Label* label, int value) {
 
 }  // namespace
 
-int ScoreSystem::BestCollectedHpInLevel() const { return scene().settings().GetInt(bestCollectedHpInLevelKey, 0); }
+// HP is never negative; a stored value below 0 would draw the flag at the start.
+int ScoreSystem::BestCollectedHpInLevel() const {
+    return std::max(0, scene().settings().GetInt(bestCollectedHpInLevelKey, 0));
+}
 
 void ScoreSystem::BestCollectedHpInLevel(int value) { scene().settings().SetInt(bestCollectedHpInLevelKey, value); }
 
@@ -123,7 +126,7 @@ void ScoreSystem::RefreshLevelLabels() {
     } else if (const LevelManager* manager = _levelManager.Get()) {
         shown = manager->CurrentLevelIndex() + 1;
     } else {
-        shown = scene().settings().GetInt(LevelManager::CurrentLevelIndexKey, 0) + 1;
+        shown = LevelManager::StoredLevelIndex(scene().settings()) + 1;
     }
     SetNumber(_currentLevelText.Get(), shown);
     SetNumber(_nextLevelText.Get(), shown + 1);

@@ -1,5 +1,7 @@
 #include "flow/SessionScoreManager.h"
 
+#include <algorithm>
+
 #include "flow/GameState.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
@@ -8,7 +10,10 @@
 #include "track/PerfectWave.h"
 #include "track/StringWave.h"
 
-int SessionScoreManager::SessionBestScore() const { return scene().settings().GetInt(sessionBestScoreKey, 0); }
+// Scores are never negative; a stored value below 0 reads as no best score yet.
+int SessionScoreManager::SessionBestScore() const {
+    return std::max(0, scene().settings().GetInt(sessionBestScoreKey, 0));
+}
 
 void SessionScoreManager::SessionBestScore(int value) { scene().settings().SetInt(sessionBestScoreKey, value); }
 

@@ -16,6 +16,30 @@ ISettingsStore* Store() {
     return scene ? &scene->settings() : nullptr;
 }
 
+// How an upload ended, for whoever reads the log after a failed one. The request (its
+// URL holds the token, its payload the access token) stays out of it; the answer's text
+// is the server's and is cut short.
+void LogUploadOutcome(const HttpResponse& r) {
+    constexpr int SHOWN = 200;
+    switch (r.outcome) {
+        case HttpOutcome::TransportFailure:
+            Log::Error("LeaderBoard: score upload failed (transport failure): %s", r.error.c_str());
+            return;
+        case HttpOutcome::HttpError:
+            Log::Error("LeaderBoard: score upload failed (HTTP error %ld): %s", r.status, r.error.c_str());
+            return;
+        case HttpOutcome::Success: break;
+    }
+    RatingRoot root;
+    if (LeaderBoardJson::Parse(r.body, root) && root.modules && root.modules->uploadUserInfo &&
+        root.modules->uploadUserInfo->data) {
+        Log::Info("LeaderBoard: score uploaded, rank %d", root.modules->uploadUserInfo->data->rank);
+        return;
+    }
+    Log::Error("LeaderBoard: score upload failed (bad answer: not an upload record, %zu bytes): %.*s", r.body.size(),
+               SHOWN, r.body.c_str());
+}
+
 }  // namespace
 
 LeaderBoardModel& LeaderBoardModel::Instance() {
@@ -51,18 +75,23 @@ LeaderBoardModel::Request LeaderBoardModel::BuildRequest(const std::string& json
     return r;
 }
 
-void LeaderBoardModel::Send(const std::string& json, ResultCallback result) const {
+void LeaderBoardModel::Send(const std::string& json, ResponseCallback result) const {
     if (!Scene::Current()) {
         // NetworkManager needs a scene to live in; without one there is nobody to answer.
         Log::Error("LeaderBoard: no scene, request dropped");
         return;
     }
     const Request request = BuildRequest(json);
-    NetworkManager::Instance().Post(request.url, NetworkManager::FormFields{{"data", request.payload}},
-                                    std::move(result));
+    NetworkManager::Instance().PostForm(request.url, NetworkManager::FormFields{{"data", request.payload}},
+                                        std::move(result));
 }
 
-void LeaderBoardModel::GetRankList(ResultCallback result) { Send(RankListJson(), std::move(result)); }
+void LeaderBoardModel::GetRankList(ResultCallback result) {
+    Send(RankListJson(), [cb = std::move(result)](const HttpResponse& r) {
+        const bool success = r.outcome == HttpOutcome::Success;
+        if (cb) cb(success, success ? r.body : r.error);
+    });
+}
 
 void LeaderBoardModel::UpdaloadScore() {
     const ISettingsStore* store = Store();
@@ -70,8 +99,10 @@ void LeaderBoardModel::UpdaloadScore() {
     // The listeners are those subscribed now; one that joins later answers only later
     // uploads, and one that leaves before the answer (its screen closed, perhaps gone) is
     // not called.
-    Send(UploadJson(), [this, listeners = OnUploadResult.Handles()](bool success, const std::string& text) {
-        OnUploadResult.InvokeOnly(listeners, success, text);
+    Send(UploadJson(), [this, listeners = OnUploadResult.Handles()](const HttpResponse& r) {
+        LogUploadOutcome(r);
+        const bool success = r.outcome == HttpOutcome::Success;
+        OnUploadResult.InvokeOnly(listeners, success, success ? r.body : r.error);
     });
 }
 

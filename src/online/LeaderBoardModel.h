@@ -11,6 +11,7 @@
 
 #include "online/LeaderBoardRecords.h"
 #include "platform/Event.h"
+#include "platform/HttpClient.h"
 
 class LeaderBoardModel {
 public:
@@ -45,7 +46,9 @@ public:
     // Sends the rank-list request; result (may be null) gets NetworkManager's outcome.
     void GetRankList(ResultCallback result);
     // Sends the upload when "SessionBestScore" > 0, answering the listeners subscribed now;
-    // otherwise sends nothing and calls nobody.
+    // otherwise sends nothing and calls nobody. Its outcome is logged: the rank, or the
+    // class of failure (transport failure, HTTP error, an answer that is no upload
+    // record) with its text. Never the token or the payload.
     void UpdaloadScore();
 
     // The data list of a rank-list answer, in the server's order; none when the text is
@@ -72,7 +75,8 @@ public:
     static Request BuildRequest(const std::string& json);
 
 private:
-    void Send(const std::string& json, ResultCallback result) const;
+    using ResponseCallback = std::function<void(const HttpResponse& response)>;
+    void Send(const std::string& json, ResponseCallback result) const;
 
     IdentitySource _identity;
 };

@@ -11,10 +11,11 @@ NetworkManager* NetworkManager::instance = nullptr;
 
 namespace {
 
-HttpRequest MakeGet(const std::string& url) {
+HttpRequest MakeGet(const std::string& url, std::size_t maxResponseBytes = HttpRequest::MAX_DATA_RESPONSE_BYTES) {
     HttpRequest r;
     r.method = HttpRequest::Method::Get;
     r.url = url;
+    r.maxResponseBytes = maxResponseBytes;
     return r;
 }
 
@@ -66,6 +67,13 @@ void NetworkManager::Get(const std::string& url, TextCallback actionResult) {
 }
 
 void NetworkManager::Post(const std::string& serverURL, const FormFields& formData, TextCallback actionResult) {
+    PostForm(serverURL, formData, [cb = std::move(actionResult)](const HttpResponse& r) {
+        const bool success = !Failed(r);
+        if (cb) cb(success, success ? r.body : r.error);
+    });
+}
+
+void NetworkManager::PostForm(const std::string& serverURL, const FormFields& formData, ResponseCallback result) {
     HttpRequest req;
     req.method = HttpRequest::Method::Post;
     req.url = serverURL;
@@ -78,9 +86,8 @@ void NetworkManager::Post(const std::string& serverURL, const FormFields& formDa
         req.body += UrlEscape(value);
     }
     req.timeoutMs = FORM_POST_TIMEOUT_MS;
-    Send(std::move(req), [cb = std::move(actionResult)](const HttpResponse& r) {
-        const bool success = !Failed(r);
-        if (cb) cb(success, success ? r.body : r.error);
+    Send(std::move(req), [cb = std::move(result)](const HttpResponse& r) {
+        if (cb) cb(r);
     });
 }
 
@@ -110,7 +117,7 @@ void NetworkManager::GetBytes(const std::string& url, BytesCallback actionResult
 }
 
 void NetworkManager::GetTexture(const std::string& url, TextureCallback actionResult) {
-    Send(MakeGet(url), [cb = std::move(actionResult)](const HttpResponse& r) {
+    Send(MakeGet(url, HttpRequest::MAX_MEDIA_RESPONSE_BYTES), [cb = std::move(actionResult)](const HttpResponse& r) {
         if (!cb) return;
         if (Failed(r)) {
             cb(true, r.error, nullptr);
@@ -140,7 +147,7 @@ void NetworkManager::GetAssetBundle(const std::string& url, AssetBundleCallback 
 }
 
 void NetworkManager::GetAudioClip(const std::string& url, AudioClipCallback actionResult, AudioType audioType) {
-    Send(MakeGet(url), [cb = std::move(actionResult), audioType](const HttpResponse& r) {
+    Send(MakeGet(url, HttpRequest::MAX_MEDIA_RESPONSE_BYTES), [cb = std::move(actionResult), audioType](const HttpResponse& r) {
         if (!cb) return;
         if (Failed(r)) {
             cb(true, r.error, nullptr);

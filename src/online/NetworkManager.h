@@ -42,6 +42,8 @@ public:
     using AudioClipCallback =
         std::function<void(bool failed, const std::string& error, std::shared_ptr<AudioClip> clip)>;
     using UploadCallback = std::function<void(bool failed)>;
+    // The whole response: its outcome class, status, body and error text.
+    using ResponseCallback = std::function<void(const HttpResponse& response)>;
     using FormFields = std::vector<std::pair<std::string, std::string>>;  // name, value
 
     static constexpr const char* HOST_OBJECT_NAME = "NetworkManager";
@@ -59,6 +61,9 @@ public:
     // POST of formData as application/x-www-form-urlencoded: "name=" + UrlEscape(value)
     // joined by "&". A silent server becomes a transport failure after 5 seconds.
     void Post(const std::string& serverURL, const FormFields& formData, TextCallback actionResult = nullptr);
+    // The form POST above, answering with the whole response, for callers that report
+    // how a request ended.
+    void PostForm(const std::string& serverURL, const FormFields& formData, ResponseCallback result);
     // POST of the sections as multipart/form-data; no time-out.
     void Post(const std::string& serverURL, const std::vector<MultipartSection>& lstformData,
               TextCallback actionResult = nullptr);
@@ -79,7 +84,7 @@ public:
     ~NetworkManager() override;
 
 private:
-    using Deliver = std::function<void(const HttpResponse& response)>;
+    using Deliver = ResponseCallback;
     // Sends the request and starts the sequence that waits for it and then delivers.
     void Send(HttpRequest request, Deliver deliver);
     Sequence Await(std::shared_ptr<HttpTransfer> transfer, Deliver deliver);

@@ -37,6 +37,7 @@ struct CurlHttpClient::Active {
     curl_slist* headers = nullptr;
     curl_mime* mime = nullptr;
     std::string statusLine;  // the last "HTTP/..." line seen: redirects replace it
+    bool tooLarge = false;    // the body passed the request's cap and was cut off
 
     ~Active() {
         if (easy) curl_easy_cleanup(easy);
@@ -46,8 +47,14 @@ struct CurlHttpClient::Active {
 
     static size_t OnBody(char* data, size_t size, size_t count, void* user) {
         auto* self = static_cast<Active*>(user);
-        self->transfer->responseForWorker().body.append(data, size * count);
-        return size * count;
+        std::string& body = self->transfer->responseForWorker().body;
+        const size_t length = size * count;
+        if (body.size() + length > self->transfer->request.maxResponseBytes) {
+            self->tooLarge = true;
+            return 0;  // anything but length makes libcurl end the transfer
+        }
+        body.append(data, length);
+        return length;
     }
 
     static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
@@ -172,6 +179,9 @@ void CurlHttpClient::Begin(std::shared_ptr<HttpTransfer> transfer) {
     // The loopback never goes through a proxy from the environment.
     curl_easy_setopt(e, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
     if (req.timeoutMs > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, req.timeoutMs);
+    // Refused before the body when the answer announces its length; OnBody holds the cap
+    // for answers that do not.
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(req.maxResponseBytes));
 
     switch (req.method) {
     case HttpRequest::Method::Get: curl_easy_setopt(e, CURLOPT_HTTPGET, 1L); break;
@@ -214,7 +224,13 @@ void CurlHttpClient::Begin(std::shared_ptr<HttpTransfer> transfer) {
 void CurlHttpClient::Finish(Active& a, int curlResult) {
     HttpResponse& r = a.transfer->responseForWorker();
     const auto result = static_cast<CURLcode>(curlResult);
-    if (result != CURLE_OK) {
+    if (a.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+        r.outcome = HttpOutcome::TransportFailure;
+        r.status = 0;
+        r.body.clear();
+        r.body.shrink_to_fit();
+        r.error = "Answer larger than " + std::to_string(a.transfer->request.maxResponseBytes) + " bytes; refused";
+    } else if (result != CURLE_OK) {
         r.outcome = HttpOutcome::TransportFailure;
         r.error = curl_easy_strerror(result);
     } else {

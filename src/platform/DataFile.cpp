@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <mutex>
 
 #include <nlohmann/json.hpp>
@@ -67,6 +68,10 @@ bool Convert(const json& v, int& out, Problem& p) {
         if (std::isfinite(d) && d == std::floor(d) && d >= INT_MIN && d <= INT_MAX) {
             out = static_cast<int>(d);
             return true;
+        }
+        if (std::isfinite(d) && d == std::floor(d)) {
+            p.text = "must fit a 32-bit integer, got " + Got(v);
+            return false;
         }
     }
     p.text = "must be an integer, got " + Got(v);
@@ -179,30 +184,96 @@ bool Convert(const json& v, std::vector<T>& out, Problem& p) {
     return true;
 }
 
-// Only the parse error is wanted here; json::parse without exceptions does the real work.
+// Runs only after a failed parse, for the message: where the parser stopped, and for a
+// value it refused (a number too large for a double), the field that held it.
 class ParseErrorSax : public nlohmann::json_sax<json> {
 public:
+    explicit ParseErrorSax(std::string_view text) : _text(text) {}
+
     std::string message;
 
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
-    bool string(string_t&) override { return true; }
-    bool binary(binary_t&) override { return true; }
-    bool start_object(std::size_t) override { return true; }
-    bool key(string_t&) override { return true; }
-    bool end_object() override { return true; }
-    bool start_array(std::size_t) override { return true; }
-    bool end_array() override { return true; }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
-        message = ex.what();
+    bool null() override { return Value(); }
+    bool boolean(bool) override { return Value(); }
+    bool number_integer(number_integer_t) override { return Value(); }
+    bool number_unsigned(number_unsigned_t) override { return Value(); }
+    bool number_float(number_float_t, const string_t&) override { return Value(); }
+    bool string(string_t&) override { return Value(); }
+    bool binary(binary_t&) override { return Value(); }
+    bool start_object(std::size_t) override {
+        Value();
+        _frames.push_back({false, -1, {}});
+        return true;
+    }
+    bool key(string_t& k) override {
+        if (!_frames.empty()) _frames.back().key = k;
+        return true;
+    }
+    bool end_object() override { return Pop(); }
+    bool start_array(std::size_t) override {
+        Value();
+        _frames.push_back({true, -1, {}});
+        return true;
+    }
+    bool end_array() override { return Pop(); }
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) override {
+        std::string what = ex.what();
         // Drop the library's "[json.exception.parse_error.101] " tag.
-        const std::size_t tag = message.find("] ");
-        if (message.rfind("[json.exception", 0) == 0 && tag != std::string::npos) message.erase(0, tag + 2);
+        const std::size_t tag = what.find("] ");
+        if (what.rfind("[json.exception", 0) == 0 && tag != std::string::npos) what.erase(0, tag + 2);
+        if (ex.id == 406) {
+            // The refused value never reached a callback: it is the next element of an array.
+            if (!_frames.empty() && _frames.back().array) ++_frames.back().index;
+            const std::string path = Path();
+            message = Where(position) + ": " + what + (path.empty() ? "" : " in field '" + path + "'") +
+                      " (too large for a number)";
+        } else {
+            message = what;
+        }
         return false;
     }
+
+private:
+    struct Frame {
+        bool array;
+        long index;
+        std::string key;
+    };
+
+    bool Value() {
+        if (!_frames.empty() && _frames.back().array) ++_frames.back().index;
+        return true;
+    }
+    bool Pop() {
+        if (!_frames.empty()) _frames.pop_back();
+        return true;
+    }
+    std::string Path() const {
+        std::string path;
+        for (const Frame& f : _frames) {
+            if (f.array) {
+                path += "[" + std::to_string(std::max(f.index, 0L)) + "]";
+            } else if (!f.key.empty()) {
+                path = Join(path, f.key);
+            }
+        }
+        return path;
+    }
+    std::string Where(std::size_t position) const {
+        std::size_t line = 1, column = 0;
+        const std::size_t end = std::min(position, _text.size());
+        for (std::size_t i = 0; i < end; ++i) {
+            if (_text[i] == '\n') {
+                ++line;
+                column = 0;
+            } else {
+                ++column;
+            }
+        }
+        return "line " + std::to_string(line) + ", column " + std::to_string(column);
+    }
+
+    std::string_view _text;
+    std::vector<Frame> _frames;
 };
 
 }  // namespace
@@ -407,19 +478,33 @@ bool DataFile::Load(const std::string& path) {
     return Parse(text, path);
 }
 
-bool DataFile::Parse(std::string_view text, std::string name) {
-    _name = std::move(name);
-    _root.reset();
-    _errors.clear();
+bool DataFile::ParseJson(std::string_view text, json& out, std::string& error, bool hideText) {
+    // Without exceptions: a number too large for a double is an out_of_range error, which
+    // the throwing parser would raise past a catch of parse_error.
     json value = json::parse(text.begin(), text.end(), nullptr, false);
     if (value.is_discarded()) {
-        ParseErrorSax sax;
+        ParseErrorSax sax(text);
         json::sax_parse(text.begin(), text.end(), &sax);
         std::string message = sax.message.empty() ? std::string("parse error") : sax.message;
         // The parser quotes the text it stopped at; a file of secrets keeps only the place.
         const std::size_t quote = message.find("; last read:");
-        if (_hideText && quote != std::string::npos) message.erase(quote);
-        AddFileError("not valid JSON: " + message);
+        if (hideText && quote != std::string::npos) message.erase(quote);
+        error = "not valid JSON: " + message;
+        return false;
+    }
+    out = std::move(value);
+    error.clear();
+    return true;
+}
+
+bool DataFile::Parse(std::string_view text, std::string name) {
+    _name = std::move(name);
+    _root.reset();
+    _errors.clear();
+    json value;
+    std::string error;
+    if (!ParseJson(text, value, error, _hideText)) {
+        AddFileError(error);
         return false;
     }
     _root = std::make_unique<json>(std::move(value));

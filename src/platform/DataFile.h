@@ -97,6 +97,12 @@ public:
     // The same from text in memory, with name standing for the file in messages.
     bool Parse(std::string_view text, std::string name);
 
+    // Parses JSON text without throwing, for every reader of outside JSON. On failure
+    // false with error ("not valid JSON: ...") naming the line and column, and for a
+    // number too large for a double also the field that holds it; out is untouched then.
+    // hideText leaves out the quoted text the parser stopped at.
+    static bool ParseJson(std::string_view text, nlohmann::json& out, std::string& error, bool hideText = false);
+
     Node root();
     // Shorthands for root().
     bool Has(std::string_view field) { return root().Has(field); }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <utility>
@@ -29,6 +30,11 @@ struct HttpRequest {
     enum class Method { Get, Post, Put };
     enum class BodyKind { None, Raw, Multipart };
 
+    // Answers are held in memory whole, so each has a cap: a few MiB for texts and data,
+    // more for pictures and sounds.
+    static constexpr std::size_t MAX_DATA_RESPONSE_BYTES = std::size_t{4} << 20;
+    static constexpr std::size_t MAX_MEDIA_RESPONSE_BYTES = std::size_t{16} << 20;
+
     Method method = Method::Get;
     std::string url;  // sent as given: callers escape their own query values
     BodyKind bodyKind = BodyKind::None;
@@ -37,11 +43,15 @@ struct HttpRequest {
     std::vector<MultipartSection> sections;  // for Multipart
     // Whole-transfer limit in milliseconds; 0 waits as long as the connection lives.
     long timeoutMs = 0;
+    // An answer whose body would pass this many bytes is cut off and ends as a transport
+    // failure (error: "Answer larger than N bytes; refused"), with no body.
+    std::size_t maxResponseBytes = MAX_DATA_RESPONSE_BYTES;
 };
 
 enum class HttpOutcome {
     Success,           // a response with a status below 400
-    TransportFailure,  // no response: no connection, name resolution, time-out, abort
+    TransportFailure,  // no usable response: no connection, name resolution, time-out,
+                       // abort, an answer over the request's size cap
     HttpError,         // a response with a status of 400 or above
 };
 

@@ -1,6 +1,7 @@
 // A decoded picture kept in main memory as 8-bit RGBA, readable by the CPU: what
 // NetworkManager::GetTexture hands out and what the leaderboard's picture cache keeps.
-// Decoding goes through SDL2_image (PNG, JPEG and the other formats it was built with).
+// Only PNG and JPEG are accepted, and only up to MAX_SIDE on each side: the size is read
+// from the header before decoding, so a small file cannot declare a picture of gigabytes.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +20,11 @@ public:
     // pixels: width * height * 4 bytes, rows from the top, R G B A per pixel.
     Image(int width, int height, std::vector<std::uint8_t> pixels);
 
-    // Null with a reason in error when the bytes are not a picture SDL2_image can read.
+    // Wider or taller than this is refused as a broken picture.
+    static constexpr int MAX_SIDE = 4096;
+
+    // Null with a reason in error when the bytes are not a PNG or JPEG picture, are
+    // broken, or declare more than MAX_SIDE pixels on a side.
     static std::shared_ptr<Image> Decode(std::string_view bytes, std::string& error);
 
     int width() const { return _width; }

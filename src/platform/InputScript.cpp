@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/DataFile.h"
+
 void InputScript::Add(const ScriptedInputEvent& event) {
     // Never insert behind the cursor: an event added for a passed frame must still fire.
     if (event.frame >= 0) {
@@ -199,6 +201,7 @@ bool InputScript::FromJson(const Json& json, InputScript& out, std::string& erro
         return false;
     }
     InputScript script;
+    script._byFrame.reserve(eventsIt->size());
     for (std::size_t i = 0; i < eventsIt->size(); ++i) {
         ScriptedInputEvent e;
         std::string field;
@@ -209,8 +212,14 @@ bool InputScript::FromJson(const Json& json, InputScript& out, std::string& erro
             error += ": " + what;
             return false;
         }
-        script.Add(e);
+        (e.frame >= 0 ? script._byFrame : script._byTime).push_back(e);
     }
+    // One stable sort, not an insertion per event: a file in reverse order would be
+    // quadratic. Stable keeps the file's order among events of the same frame or time.
+    std::stable_sort(script._byFrame.begin(), script._byFrame.end(),
+                     [](const ScriptedInputEvent& a, const ScriptedInputEvent& b) { return a.frame < b.frame; });
+    std::stable_sort(script._byTime.begin(), script._byTime.end(),
+                     [](const ScriptedInputEvent& a, const ScriptedInputEvent& b) { return a.time < b.time; });
     out = std::move(script);
     return true;
 }
@@ -223,12 +232,14 @@ bool InputScript::LoadFile(const std::string& path, InputScript& out, std::strin
     }
     std::stringstream text;
     text << file.rdbuf();
-    // The parser reports syntax errors only by exception; it stops here.
+    if (file.bad()) {
+        error = "input script " + path + ": cannot read";
+        return false;
+    }
     Json json;
-    try {
-        json = Json::parse(text.str());
-    } catch (const Json::parse_error& e) {
-        error = "input script " + path + ": " + e.what();
+    std::string parseError;
+    if (!DataFile::ParseJson(text.str(), json, parseError)) {
+        error = "input script " + path + ": " + parseError;
         return false;
     }
     if (!FromJson(json, out, error)) {

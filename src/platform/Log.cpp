@@ -1,20 +1,94 @@
 #include "platform/Log.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
+#include <string_view>
 
 namespace {
 std::mutex g_mutex;
+
+// Length of the well-formed UTF-8 sequence at s[i] (1 to 4), or 0 when it is not one:
+// no overlong forms, no surrogates, nothing past U+10FFFF.
+std::size_t Utf8Length(std::string_view s, std::size_t i) {
+    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = at(i);
+    std::size_t n = 0;
+    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + n > s.size()) return 0;
+    if (at(i + 1) < lo || at(i + 1) > hi) return 0;
+    for (std::size_t k = 2; k < n; ++k) {
+        if (at(i + k) < 0x80 || at(i + k) > 0xBF) return 0;
+    }
+    return n;
+}
+
+// One line of readable text whatever went in: texts from servers and files reach the
+// log, and raw control bytes would drive the terminal. Control characters (C0, DEL and
+// the C1 range) and bytes that are not UTF-8 are written as escapes; other UTF-8 stays.
+std::string Printable(std::string_view text) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        if (c == '\n' || c == '\r' || c == '\t') {
+            out += c == '\n' ? "\\n" : c == '\r' ? "\\r" : "\\t";
+            ++i;
+            continue;
+        }
+        const std::size_t n = c >= 0x80 ? Utf8Length(text, i) : 0;
+        // U+0080..U+009F, encoded C2 80..C2 9F, are controls as well (0x9B starts an escape).
+        if (n > 0 && !(n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0)) {
+            out.append(text.substr(i, n));
+            i += n;
+            continue;
+        }
+        if (n == 2) {
+            out += "\\u00";
+            const unsigned char v = static_cast<unsigned char>(text[i + 1]);
+            out += HEX[v >> 4];
+            out += HEX[v & 0xF];
+            i += 2;
+            continue;
+        }
+        out += "\\x";
+        out += HEX[c >> 4];
+        out += HEX[c & 0xF];
+        ++i;
+    }
+    return out;
+}
+
 bool g_enabled = true;
 std::function<void(const std::string&)> g_sink;
 
 void Write(bool force, const char* prefix, const char* fmt, va_list args) {
     char buffer[1024];
-    std::vsnprintf(buffer, sizeof buffer, fmt, args);
+    const int written = std::vsnprintf(buffer, sizeof buffer, fmt, args);
+    const std::size_t length = written < 0 ? 0 : std::min(static_cast<std::size_t>(written), sizeof buffer - 1);
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!force && !g_enabled) return;
-    std::string line = std::string(prefix) + buffer;
+    std::string line = std::string(prefix) + Printable(std::string_view(buffer, length));
     if (g_sink) {
         g_sink(line);
     } else {

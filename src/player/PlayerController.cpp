@@ -215,7 +215,7 @@ void PlayerController::CheckCameraView() {
 void PlayerController::OnFirstTouch() {
     // Before Start (or in a broken scene) there is nothing to start yet.
     if (!isFirstTouch || !_playerSpeed || !_cameraHolder) return;
-    const int level = scene().settings().GetInt(LevelManager::CurrentLevelIndexKey, 0) + 1;
+    const int level = LevelManager::StoredLevelIndex(scene().settings()) + 1;
     StatisticsManager::Instance().Send(MainFuncEnv::TYPE, MainFuncEnv::ACTION_GAME_START, {std::to_string(level)});
     if (Collider2D* c = _headCollider.Get()) c->SetEnabled(true);
     if (RestartPopup* popup = restartPopup.Get()) popup->Hide();

@@ -1,5 +1,6 @@
 // The game scene's tuning values, read from assets/scene.json and the level table beside
-// it. Every value must be in the file; Load names each problem by file and field.
+// it. Every value must be in the file and within its sane range; Load names each problem
+// by file and field.
 #pragma once
 
 #include <string>

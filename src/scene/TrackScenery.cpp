@@ -1,5 +1,7 @@
 #include "scene/TrackScenery.h"
 
+#include <cmath>
+
 #include "platform/GameObject.h"
 #include "platform/Transform.h"
 
@@ -25,7 +27,11 @@ void TrackScenery::LateUpdate() {
     if (_floor) _floor->localPosition.y = y;
     if (_strip) _strip->localPosition.y = y;
     const float lowest = y - behind;
+    if (!(span > 0.0f)) return;
     for (Transform* post : _posts) {
-        while (span > 0.0f && post->localPosition.y < lowest) post->localPosition.y += span;
+        // In one step, not span by span: a long jump of the camera (or a float too large
+        // for span to change it) would make a loop run on and on.
+        float& py = post->localPosition.y;
+        if (py < lowest) py += span * std::ceil((lowest - py) / span);
     }
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "flow/LevelManager.h"
 #include "support/GameProcess.h"
 #include "support/TempDir.h"
 
@@ -115,6 +116,18 @@ TEST_F(HeadlessRunTest, ASnakeThatOnlyRunsStraightLeavesTheViewAndTheRunEnds) {
     EXPECT_NEAR(summary["head_y"].get<double>(), summary["holder_y"].get<double>() - 3.0, 0.2);
 }
 
+// The level index comes from the store: INT_MAX there was a signed overflow in the level
+// numbers (index + 1), which this sanitized build stops on.
+TEST_F(HeadlessRunTest, AStoredLevelIndexOfIntMaxPlaysTheLastRowWithoutOverflow) {
+    const GameRun r = RunGame("--headless --frames 120 --seed 3 --start-level 2147483647 --input " + dir.File("taps.json") +
+                              " --report " + dir.File("max.json"));
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("stored level index 2147483647 is beyond"), std::string::npos) << r.out;
+    const auto summary = Report(dir.File("max.json"))["summary"];
+    EXPECT_EQ(summary["start_level"], LevelManager::MAX_LEVEL_INDEX);
+    EXPECT_EQ(summary["state"], "in_game");
+}
+
 struct BadCase {
     const char* name;
     std::string args;
@@ -124,6 +137,9 @@ struct BadCase {
 TEST_F(HeadlessRunTest, BadCommandLinesAndInputFilesFailWithAMessage) {
     dir.Write("broken.json", "{\"events\": [");
     dir.Write("badkey.json", R"({"events": [{"frame": 1, "type": "key", "key": "Q"}]})");
+    dir.Write("overflow.json", R"({"events": [{"frame": 1, "type": "tap"}, {"frame": 1e999, "type": "tap"}]})");
+    dir.Write("bigframe.json", R"({"events": [{"frame": 1e12, "type": "tap"}]})");
+    dir.Write("settings.json", R"({"statisticsHost": "127.0.0.1:8787", "desKey": 1e999})");
     const BadCase cases[] = {
         {"unknown option", "--headless --fly", "unknown option '--fly'"},
         {"frames not a number", "--headless --frames ten", "--frames"},
@@ -131,6 +147,10 @@ TEST_F(HeadlessRunTest, BadCommandLinesAndInputFilesFailWithAMessage) {
         {"missing input file", "--headless --input " + dir.File("none.json"), "none.json"},
         {"input not JSON", "--headless --input " + dir.File("broken.json"), "broken.json"},
         {"unknown key", "--headless --input " + dir.File("badkey.json"), "events[0].\"key\""},
+        // A number too large for a double used to abort the game with an uncaught exception.
+        {"number overflow in input", "--headless --input " + dir.File("overflow.json"), "events[1].frame"},
+        {"frame beyond an int", "--headless --input " + dir.File("bigframe.json"), "events[0].\"frame\""},
+        {"number overflow in settings", "--headless --config " + dir.File("settings.json"), "settings.json: not valid JSON"},
     };
     for (const auto& c : cases) {
         const GameRun r = RunGame(c.args);
@@ -139,7 +159,7 @@ TEST_F(HeadlessRunTest, BadCommandLinesAndInputFilesFailWithAMessage) {
     }
 }
 
-// The shipped file with one piece of it replaced; the test fails if the piece is gone.
+// The shipped file with its first copy of a piece replaced; the test fails if the piece is gone.
 std::string Edited(const std::string& text, const std::string& from, const std::string& to) {
     const std::size_t at = text.find(from);
     EXPECT_NE(at, std::string::npos) << "assets/scene.json no longer has " << from;
@@ -170,6 +190,13 @@ TEST(HeadlessDataFileTest, BadDataFilesNameTheFileAndTheFieldAndStopTheGame) {
          Edited(Edited(good, "\"maxBodyCount\": 30", "\"maxBodyCount\": 0"), "\"holderZ\": -20.0", "\"holderZ\": 5.0"),
          {"2 problems", "'body.maxBodyCount'", "'camera.holderZ'"}},
         {"level table without rows", good, {"levels.json"}, std::string("{\"levels\": []}")},
+        {"number overflow", Edited(good, "\"killTime\": ", "\"killTime\": 1e999, \"was\": "), {"scene.json", "'camera.killTime'"}},
+        {"integer beyond an int", Edited(good, "\"maxBodyCount\": ", "\"maxBodyCount\": 1e12, \"was\": "),
+         {"scene.json", "'body.maxBodyCount'", "32-bit"}},
+        {"level table number overflow", good, {"levels.json", "'levels[0].targetHpForLevelUp'"},
+         Edited(levels, "\"targetHpForLevelUp\": ", "\"targetHpForLevelUp\": -1e999, \"was\": ")},
+        {"level table integer beyond an int", good, {"levels.json", "'levels[0].targetHpForLevelUp'", "32-bit"},
+         Edited(levels, "\"targetHpForLevelUp\": ", "\"targetHpForLevelUp\": 1e12, \"was\": ")},
     };
     for (const auto& c : cases) {
         TempDir assets;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -239,7 +240,12 @@ TEST_P(StoredLevelTest, PicksItsRow) {
 // Beyond the table the last row repeats; a negative index from a damaged store plays level 1.
 INSTANTIATE_TEST_SUITE_P(LevelDataManagerTest, StoredLevelTest,
                          ::testing::Values(StoredLevel{1, 1, 1}, StoredLevel{2, 2, 2}, StoredLevel{7, 7, 2},
-                                           StoredLevel{-4, 0, 0}));
+                                           StoredLevel{-4, 0, 0},
+                                           // Past the highest index kept: the last row, and
+                                           // no overflow in the level numbers shown.
+                                           StoredLevel{LevelManager::MAX_LEVEL_INDEX, LevelManager::MAX_LEVEL_INDEX, 2},
+                                           StoredLevel{INT_MAX, LevelManager::MAX_LEVEL_INDEX, 2},
+                                           StoredLevel{INT_MIN, 0, 0}));
 
 TEST_F(LevelDataManagerTest, RowIsInForceWhenConfigurationFinishes) {
     Load();
@@ -330,6 +336,17 @@ TEST_F(LevelManagerTest, LevelsBeyondTheTableRepeatTheLastRowAndKeepCounting) {
     EXPECT_EQ(levels->CurrentLevelIndex(), 4);
     EXPECT_EQ(scene.settings().GetInt("CurrentLevelIndex", -1), 4);
     ExpectApplied(Row(2));
+}
+
+TEST_F(LevelManagerTest, AStoredIndexOfIntMaxIsClampedOnReadAndStaysThereOnLevelUp) {
+    // index + 1 of INT_MAX was a signed overflow in every reader of the key.
+    scene.settings().SetInt("CurrentLevelIndex", INT_MAX);
+    EXPECT_EQ(LevelManager::StoredLevelIndex(scene.settings()), LevelManager::MAX_LEVEL_INDEX);
+    EXPECT_EQ(scene.settings().GetInt("CurrentLevelIndex", -1), INT_MAX) << "reading leaves the store alone";
+    Load();
+    levels->OnLevelUp();
+    EXPECT_EQ(levels->CurrentLevelIndex(), LevelManager::MAX_LEVEL_INDEX);
+    EXPECT_EQ(scene.settings().GetInt("CurrentLevelIndex", -1), LevelManager::MAX_LEVEL_INDEX);
 }
 
 TEST_F(LevelManagerTest, GameOverBeforeTheLevelUpReplaysTheSameLevelFromZero) {

@@ -12,6 +12,7 @@
 #include "online/LeaderBoardModel.h"
 #include "online/LeaderBoardRecords.h"
 #include "platform/Log.h"
+#include "support/LoopbackServer.h"
 #include "support/SceneFixture.h"
 
 namespace {
@@ -176,6 +177,7 @@ protected:
         _server.Post("/intf/index", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard<std::mutex> guard(_lock);
             _received.push_back({req.get_param_value("token"), req.get_param_value("data"), req.body});
+            res.status = _status;
             res.set_content(_answer, "application/json");
         });
         _server.set_keep_alive_max_count(1);  // so stop() does not wait out an idle connection
@@ -220,6 +222,7 @@ protected:
 
     LeaderBoardModel& model = LeaderBoardModel::Instance();
     std::string _answer = R"({"modules":{"uploadUserInfo":{"data":{"rank":7}}}})";
+    int _status = 200;  // set before a request, read by the server's thread after
 
 private:
     httplib::Server _server;
@@ -278,6 +281,55 @@ TEST_F(LeaderBoardModelTest, LoggedInUploadCarriesTheIdentitySource) {
     const std::string json = Decipher(received().at(0).data);
     EXPECT_NE(json.find(R"("facebookId":"10203","accessToken":"EAAB-token","grade":"5","level":"1")"), std::string::npos)
         << "the upload of a logged-in player";
+}
+
+TEST_F(LeaderBoardModelTest, EveryUploadOutcomeIsLoggedWithItsClassAndNeverTheSecrets) {
+    // A failed upload used to log nothing at all.
+    scene.settings().SetInt("SessionBestScore", 12);
+    model.SetIdentitySource([] { return LeaderBoardModel::Identity{"10203", "EAAB-token"}; });
+    const struct {
+        const char* name;
+        int status;
+        std::string answer;
+        bool closedPort;
+        std::string expected;
+    } cases[] = {
+        {"ranked", 200, _answer, false, "LeaderBoard: score uploaded, rank 7"},
+        {"HTTP error", 503, "busy", false, "error: LeaderBoard: score upload failed (HTTP error 503): HTTP/1.1 503"},
+        {"bad answer", 200, "<html>\x1b[2J</html>", false,
+         "error: LeaderBoard: score upload failed (bad answer: not an upload record, 17 bytes): <html>\\x1B[2J</html>"},
+        {"transport failure", 200, _answer, true, "error: LeaderBoard: score upload failed (transport failure): "},
+    };
+    const BuildSettings served = BuildSettings::Current();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        _status = c.status;
+        _answer = c.answer;
+        if (c.closedPort) {
+            BuildSettings closed = served;
+            closed.leaderboardHost = "127.0.0.1:" + std::to_string(LoopbackServer::ClosedPort());
+            BuildSettings::SetCurrent(closed);
+        }
+        std::vector<std::string> lines;
+        Log::SetSink([&lines](const std::string& line) { lines.push_back(line); });
+        bool done = false;
+        const EventHandle listener = model.OnUploadResult.Subscribe([&done](bool, const std::string&) { done = true; });
+        model.UpdaloadScore();
+        const bool answered = StepUntil([&] { return done; });
+        Log::SetSink(nullptr);
+        model.OnUploadResult.Unsubscribe(listener);
+        BuildSettings::SetCurrent(served);
+        ASSERT_TRUE(answered);
+        bool found = false;
+        for (const auto& line : lines) {
+            found = found || line.rfind(c.expected, 0) == 0;
+            for (const std::string& secret : {std::string("EAAB-token"), served.desKey, served.tokenPrefix, served.tokenSuffix,
+                                              std::string("token=")}) {
+                EXPECT_EQ(line.find(secret), std::string::npos) << "logged: " << line;
+            }
+        }
+        EXPECT_TRUE(found) << "no line starting " << c.expected;
+    }
 }
 
 TEST_F(LeaderBoardModelTest, AnUploadAnswersTheListenersSubscribedWhenItStarted) {

@@ -52,6 +52,10 @@ protected:
             res.set_content("slow", "text/plain");
             slowAnswered = true;
         });
+        http.Get("/raw", [this](const httplib::Request& req, httplib::Response& res) {
+            Record(req);
+            res.set_content("\x1b]0;title\x07\x1b[31mred\r\nline", "text/plain");
+        });
         http.Get("/fast", [this](const httplib::Request& req, httplib::Response& res) {
             Record(req);
             res.set_content("fast", "text/plain");
@@ -60,6 +64,25 @@ protected:
             Record(req);
             std::lock_guard<std::mutex> lock(mutex);
             res.set_content(fileBody, "application/octet-stream");
+        });
+        // /sized/<bytes>/<status>[?chunked]: a body of that many bytes, announced with its
+        // length or, chunked, not.
+        http.Get(R"(/sized/(\d+)/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
+            Record(req);
+            const std::size_t size = std::stoul(req.matches[1]);
+            res.status = std::stoi(req.matches[2]);
+            if (!req.has_param("chunked")) {
+                res.set_content(std::string(size, 'x'), "application/octet-stream");
+                return;
+            }
+            res.set_chunked_content_provider("application/octet-stream", [size](std::size_t offset, httplib::DataSink& sink) {
+                if (offset >= size) {
+                    sink.done();
+                    return true;
+                }
+                const std::string piece(std::min<std::size_t>(size - offset, 64 * 1024), 'x');
+                return sink.write(piece.data(), piece.size());
+            });
         });
         http.Post(R"(/post/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
             Record(req);
@@ -183,6 +206,68 @@ TEST_F(NetworkManagerTest, GetReportsEachOutcomeClassOnceAndLogsIt) {
             EXPECT_TRUE(LoggedLineContaining(c.text));
         }
     }
+}
+
+TEST_F(NetworkManagerTest, AnswersOverTheCapFailAsTransportFailures) {
+    // Answers are held whole in memory: fifteen 50 MB answers used to take 760 MB.
+    constexpr std::size_t DATA = HttpRequest::MAX_DATA_RESPONSE_BYTES;
+    constexpr std::size_t MEDIA = HttpRequest::MAX_MEDIA_RESPONSE_BYTES;
+    const std::string refusedData = "Answer larger than " + std::to_string(DATA) + " bytes; refused";
+    struct Case {
+        const char* name;
+        std::string path;
+        bool ok;
+    };
+    const Case texts[] = {
+        {"at the cap", "/sized/" + std::to_string(DATA) + "/200", true},
+        {"one byte over, announced", "/sized/" + std::to_string(DATA + 1) + "/200", false},
+        {"one byte over, chunked", "/sized/" + std::to_string(DATA + 1) + "/200?chunked", false},
+        {"far over, chunked", "/sized/" + std::to_string(MEDIA * 2) + "/200?chunked", false},
+        {"an HTTP error over the cap", "/sized/" + std::to_string(DATA + 1) + "/500", false},
+    };
+    NetworkManager& manager = NetworkManager::Instance();
+    for (const Case& c : texts) {
+        SCOPED_TRACE(c.name);
+        TextResult r;
+        manager.Get(server.Url(c.path), r.Callback());
+        ASSERT_TRUE(StepUntil([&] { return r.calls > 0; }, 10s));
+        EXPECT_EQ(r.flag, c.ok);
+        if (c.ok) {
+            EXPECT_EQ(r.text.size(), DATA);
+        } else {
+            EXPECT_EQ(r.text, refusedData);
+        }
+    }
+
+    // Pictures may be larger than data: past the data cap the body still arrives (and is
+    // then no picture); past the media cap it is refused unread.
+    const struct {
+        std::size_t size;
+        const char* error;
+    } pictures[] = {{DATA + 1, "decoded"}, {MEDIA + 1, "bytes; refused"}};
+    for (const auto& p : pictures) {
+        int calls = 0;
+        bool failed = false;
+        std::string error;
+        manager.GetTexture(server.Url("/sized/" + std::to_string(p.size) + "/200?chunked"),
+                           [&](bool f, const std::string& e, std::shared_ptr<Image>) {
+                               ++calls;
+                               failed = f;
+                               error = e;
+                           });
+        ASSERT_TRUE(StepUntil([&] { return calls > 0; }, 10s));
+        EXPECT_TRUE(failed);
+        EXPECT_NE(error.find(p.error), std::string::npos) << error;
+    }
+}
+
+TEST_F(NetworkManagerTest, ControlBytesOfAnAnswerReachTheLogEscaped) {
+    TextResult r;
+    NetworkManager::Instance().Get(server.Url("/raw"), r.Callback());
+    ASSERT_TRUE(StepUntil([&] { return r.calls > 0; }));
+    EXPECT_EQ(r.text, "\x1b]0;title\x07\x1b[31mred\r\nline") << "the caller gets the answer as sent";
+    EXPECT_TRUE(LoggedLineContaining("NetworkManager Get: \\x1B]0;title\\x07\\x1B[31mred\\r\\nline"));
+    for (const auto& line : logLines) EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
 }
 
 TEST_F(NetworkManagerTest, FormPostEncodesFieldsAndReportsStatus) {

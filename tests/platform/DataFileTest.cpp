@@ -138,6 +138,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {"assets/test.json: field 'count' must be an integer, got 1.5"}},
         ErrorCase{"IntegerTooLarge", R"({"count": 3000000000})", ReadAs<int>("count"),
                   {"assets/test.json: field 'count' must fit a 32-bit integer, got 3000000000"}},
+        ErrorCase{"WholeFloatTooLargeForAnInteger", R"({"count": 1e12})", ReadAs<int>("count"),
+                  {"assets/test.json: field 'count' must fit a 32-bit integer, got 1000000000000.0"}},
+        ErrorCase{"UnsignedTooLargeForAnInteger", R"({"count": 18446744073709551615})", ReadAs<int>("count"),
+                  {"assets/test.json: field 'count' must fit a 32-bit integer, got 18446744073709551615"}},
         ErrorCase{"FloatTooLarge", R"({"speed": 1e300})", ReadAs<float>("speed"),
                   {"assets/test.json: field 'speed' is out of range for a float, got 1e+300"}},
         ErrorCase{"BoolGotNumber", R"({"on": 1})", ReadAs<bool>("on"),
@@ -248,7 +252,14 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadCase{"Empty", "", {"not valid JSON", "line 1, column 1"}},
                       LoadCase{"SyntaxError", "{\n  \"a\": 1,\n  \"b\": ]\n}", {"not valid JSON", "line 3, column 8"}},
                       LoadCase{"TrailingText", "{} x", {"not valid JSON", "line 1, column 4"}},
-                      LoadCase{"Comment", "{ // tuning\n}", {"not valid JSON", "line 1"}}),
+                      LoadCase{"Comment", "{ // tuning\n}", {"not valid JSON", "line 1"}},
+                      // Numbers past a double's range: an out_of_range error of the parser,
+                      // not a syntax error, so it must be caught as well.
+                      LoadCase{"NumberOverflow", "{\n  \"speed\": {\"max\": 1e999}\n}",
+                               {"not valid JSON", "line 2", "'1e999'", "field 'speed.max'", "too large"}},
+                      LoadCase{"NegativeOverflowInAnArray", "{\"levels\": [{\"a\": 1}, {\"a\": [0, -1e400]}]}",
+                               {"'-1e400'", "field 'levels[1].a[1]'"}},
+                      LoadCase{"OverflowAtTheTop", "1e999", {"'1e999'", "line 1"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DataFile, LoadsAFileAndReloadingStartsClean) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -296,6 +297,43 @@ TEST(InputScriptParse, BadScriptsNameTheEventAndField) {
     EXPECT_NE(error.find("events[0].\"time\""), std::string::npos) << error;
 }
 
+TEST_F(InputScriptTest, AFileInReverseOrderLoadsAsFastAsOneInOrder) {
+    // Inserting each event at its place was quadratic in a reversed file: 300,000 events
+    // took 21 s. Timed against the same events in order, so a slow machine does not fail.
+    constexpr int COUNT = 30000;
+    const auto script = [](bool reversed) {
+        nlohmann::json events = nlohmann::json::array();
+        for (int k = 1; k <= COUNT; ++k) {
+            const int i = reversed ? COUNT + 1 - k : k;
+            events.push_back({{"frame", i}, {"type", "move"}, {"x", i}, {"y", 0}});
+            // One more in frame 2: within a frame the file's order holds.
+            if (i == 2) events.push_back({{"frame", 2}, {"type", "move"}, {"x", 7}, {"y", 7}});
+            if (i % 1000 == 0) events.push_back({{"time", i * 0.001}, {"type", "key"}, {"key", "Z"}});
+        }
+        return nlohmann::json{{"events", std::move(events)}};
+    };
+    const auto load = [](const nlohmann::json& json, InputScript& out) {
+        std::string error;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(InputScript::FromJson(json, out, error)) << error;
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    InputScript inOrder, reversed;
+    const double inOrderSeconds = load(script(false), inOrder);
+    const double reversedSeconds = load(script(true), reversed);
+    EXPECT_LT(reversedSeconds, 2.0 * inOrderSeconds + 0.1);
+    EXPECT_LT(reversedSeconds, 2.0);
+    EXPECT_EQ(reversed.size(), static_cast<std::size_t>(COUNT + 1 + COUNT / 1000));
+
+    scene.input.SetScript(std::move(reversed));
+    Step();
+    EXPECT_EQ(scene.input.pointerPosition(), Vector2(1, 0));
+    Step();
+    EXPECT_EQ(scene.input.pointerPosition(), Vector2(7, 7));
+    Step();
+    EXPECT_EQ(scene.input.pointerPosition(), Vector2(3, 0));
+}
+
 TEST(InputScriptParse, LoadFileReportsMissingAndMalformedFiles) {
     const auto dir = std::filesystem::path(::testing::TempDir()) / ("pelmora_input_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
@@ -317,6 +355,25 @@ TEST(InputScriptParse, LoadFileReportsMissingAndMalformedFiles) {
     EXPECT_FALSE(InputScript::LoadFile(bad, script, error));
     EXPECT_NE(error.find("bad.json"), std::string::npos) << error;
     EXPECT_NE(error.find("events[0].\"type\""), std::string::npos) << error;
+
+    // Numbers past what the parser can hold, and past an int: errors naming file and
+    // field, never an exception out of the loader.
+    const struct {
+        const char* name;
+        const char* text;
+        const char* expected;
+    } numbers[] = {
+        {"frame.json", R"({"events": [{"frame": 1e999, "type": "tap"}]})", "events[0].frame"},
+        {"time.json", R"({"events": [{"frame": 1, "type": "tap"}, {"time": -1e999, "type": "tap"}]})", "events[1].time"},
+        {"x.json", R"({"events": [{"frame": 1, "type": "tap", "x": 1e400, "y": 0}]})", "events[0].x"},
+        {"big.json", R"({"events": [{"frame": 1e12, "type": "tap"}]})", "events[0].\"frame\""},
+        {"huge.json", R"({"events": [{"frame": 18446744073709551616, "type": "tap"}]})", "events[0].\"frame\""},
+    };
+    for (const auto& n : numbers) {
+        EXPECT_FALSE(InputScript::LoadFile(write(n.name, n.text), script, error)) << n.name;
+        EXPECT_NE(error.find(n.name), std::string::npos) << error;
+        EXPECT_NE(error.find(n.expected), std::string::npos) << error;
+    }
 
     const auto good = write("good.json", R"({"events": [{"frame": 4, "type": "tap"}]})");
     EXPECT_TRUE(InputScript::LoadFile(good, script, error)) << error;
