@@ -91,6 +91,7 @@ void BuildCollectibles(Scene& scene, const GameSceneTuning& t, const TrackLinks&
         root.transform().localScale = Vector3(1.0f);
         root.AddComponent<ObjectFlier>();
         auto& group = root.AddComponent<TextGroupUpdater>();
+        group.shouldAnimateAlpha = true;  // faded by the time it reaches its spot, where the others gather
         group.shadowTextMesh = &ChildText(root, "Shadow", {-0.04f, -0.04f, 0.01f}, 0.5f, Color{0.04f, 0.06f, 0.14f, 0.6f}, 5);
         group.mainTextMesh = &ChildText(root, "Text", {0, 0, 0}, 0.5f, Color::White(), 6);
     };

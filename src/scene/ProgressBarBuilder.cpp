@@ -49,7 +49,7 @@ void BuildProgressBar(Scene& scene, const ScreenLinks& links, Transform& root, c
     auto& rt = *bar.GetComponent<RectTransform>();
     rt.anchorMin = rt.anchorMax = {0.5f, 1.0f};
     rt.pivot = {0.5f, 0.5f};
-    rt.anchoredPosition = {0, -150};
+    rt.anchoredPosition = {0, -214};  // under the run's score
     rt.sizeDelta = {600, 40};
     Fill(rt, Color{DEEP.r, DEEP.g, DEEP.b, 0.6f}, PILL);
     // The bar shows progress only: taps on it still steer the snake.
