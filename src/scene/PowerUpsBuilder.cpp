@@ -7,10 +7,11 @@
 #include "platform/Scene.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
-#include "platform/render/TextMesh.h"
+#include "platform/render/SpriteRenderer.h"
 #include "platform/render/Texture.h"
 #include "scene/GameSceneTuning.h"
 #include "scene/SceneKit.h"
+#include "scene/ScreenIcons.h"
 #include "scene/TrackScene.h"
 #include "track/BoosterCollector.h"
 #include "track/Destroyer.h"
@@ -26,21 +27,35 @@ void BuildPowerUps(Scene& scene, const GameSceneTuning& t, const TrackLinks& lin
     GameObject& gm = links.gameManager;
     auto& powerUps = gm.AddComponent<PowerUpGenerator>();
     powerUps.maxDistanceFromCamera = b.maxDistanceFromCamera;
-    auto powerUp = [](const char* tag, const Color& color, PrimitiveType shape, const char* mark) {
-        return [tag, color, shape, mark](GameObject& root) {
+    // A coin facing the camera with its mark, in a glow: neither a numbered cube of the
+    // line nor a numbered ball to eat.
+    const PickUpIcons icons = PickUpIcons::Paint();
+    auto powerUp = [soft](const char* tag, const Color& color, const std::shared_ptr<Texture>& mark) {
+        return [tag, color, mark, soft, material = Mat(color)](GameObject& root) {
             root.name = tag;
             root.tag = tag;
             root.AddComponent<CircleCollider2D>().radius = 0.6f;
             root.AddComponent<Destroyer>().tags = {"Player"};
             GameObject& body = Child(root, "Body", {0, 0, 0});
-            body.transform().localScale = Vector3(1.1f);
-            body.AddComponent<MeshRenderer>(shape, Mat(color));
             body.AddComponent<FloatingCircularBlock>();
-            ChildText(root, "Mark", {0, 0, -0.7f}, 0.45f, Color{0.04f, 0.06f, 0.14f, 1}, 1).text = mark;
+            GameObject& coin = Child(body, "Coin", {0, 0, 0});
+            coin.transform().SetLocalEulerAngles(Vector3(90.0f, 0.0f, 0.0f));  // its flat side to the camera
+            coin.transform().localScale = Vector3(1.3f, 0.16f, 1.3f);
+            coin.AddComponent<MeshRenderer>(PrimitiveType::Cylinder, material);
+            auto& glow = Child(root, "Glow", {0, 0, 0.1f}).AddComponent<SpriteRenderer>();
+            glow.sprite = soft;
+            glow.color = WithAlpha(color, 0.55f);
+            glow.size = Vector2(2.6f, 2.6f);
+            glow.sortingOrder = 1;
+            auto& icon = Child(root, "Mark", {0, 0, -0.2f}).AddComponent<SpriteRenderer>();
+            icon.sprite = mark;
+            icon.color = Color{0.04f, 0.06f, 0.14f, 1};
+            icon.size = Vector2(0.9f, 0.9f);
+            icon.sortingOrder = 3;
         };
     };
-    powerUps.powerUpTemplates = {powerUp("Armor", p.armorColor, PrimitiveType::Cube, "A"),
-                                 powerUp("AutoBreaker", p.autoBreakerColor, PrimitiveType::Sphere, "B")};
+    powerUps.powerUpTemplates = {powerUp("Armor", p.armorColor, icons.shield),
+                                 powerUp("AutoBreaker", p.autoBreakerColor, icons.bolt)};
     auto& booster = links.player.AddComponent<BoosterCollector>();
     booster.armorSprite = soft;
     booster.autoBreakerSprite = soft;

@@ -114,3 +114,19 @@ ScreenIcons ScreenIcons::Paint() {
     i.soft = Texture::SoftCircle(128);
     return i;
 }
+
+PickUpIcons PickUpIcons::Paint() {
+    PickUpIcons i;
+    i.shield = Icon([](float x, float y) {
+        const bool outline = Box(x, y, 0.2f, 0.12f, 0.8f, 0.52f) || Triangle(x, y, 0.2f, 0.5f, 0.8f, 0.5f, 0.5f, 0.92f);
+        const bool inner = Box(x, y, 0.29f, 0.21f, 0.71f, 0.5f) || Triangle(x, y, 0.29f, 0.49f, 0.71f, 0.49f, 0.5f, 0.8f);
+        // A frame with a solid core: it reads as a shield even when small.
+        return (outline && !inner) || Box(x, y, 0.36f, 0.28f, 0.64f, 0.48f) ||
+               Triangle(x, y, 0.36f, 0.47f, 0.64f, 0.47f, 0.5f, 0.7f);
+    });
+    i.bolt = Icon([](float x, float y) {
+        return Triangle(x, y, 0.62f, 0.06f, 0.22f, 0.56f, 0.54f, 0.56f) ||
+               Triangle(x, y, 0.46f, 0.44f, 0.78f, 0.44f, 0.38f, 0.94f);
+    });
+    return i;
+}

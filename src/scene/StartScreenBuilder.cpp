@@ -80,7 +80,8 @@ RestartPopup& BuildStartScreen(Scene& scene, const ScreenLinks& links, Transform
     Text(scene, "Subtitle", t, "<color=#FFD23F>swing</color> through the line", {0.5f, 0.5f}, {0, -90}, 820, 46, MUTED);
     BestRow(scene, m, {0.5f, 1}, {0, -760}, icons, popup.newBestScoreIcon, popup.regularBestScoreIcon, popup.bestScore);
 
-    AnimatingButton& play = PillButton(scene, "TapToPlay", m, {0.5f, 0}, {0, 560}, {640, 140}, GREEN, "<b>TAP TO PLAY</b>", 64, DEEP);
+    // Between the best score and the parked head, so it never hides the snake.
+    AnimatingButton& play = PillButton(scene, "TapToPlay", m, {0.5f, 0.5f}, {0, -30}, {640, 140}, GREEN, "<b>TAP TO PLAY</b>", 64, DEEP);
     play.onClick.Subscribe([&popup] {
         if (popup.isShown()) popup.onTap.Invoke();
     });
