@@ -33,7 +33,7 @@ GameOverPopup& BuildGameOverScreen(Scene& scene, const ScreenLinks& links, Trans
     area.gameObject().AddComponent<Button>().onClick.Subscribe(&popup, &GameOverPopup::OnClick);
     area.gameObject().AddComponent<KeyShortcut>();
 
-    RectTransform& card = Card(scene, "Card", s, {0.5f, 0.5f}, {0, 170}, {900, 860});
+    RectTransform& card = Card(scene, "Card", s, {0.5f, 0.5f}, {0, 130}, {900, 940});
     Transform& c = card.transform();
     Fill(Rect(scene, "Accent", c, {0.5f, 1}, {0, -40}, {200, 10}), RED, PILL);
     Text(scene, "Title", c, "<b>GAME OVER</b>", {0.5f, 1}, {0, -140}, 860, 110, RED);
@@ -50,8 +50,10 @@ GameOverPopup& BuildGameOverScreen(Scene& scene, const ScreenLinks& links, Trans
     Fill(Rect(scene, "Divider", c, {0.5f, 0.5f}, {0, 20}, {700, 4}), Color{MUTED.r, MUTED.g, MUTED.b, 0.25f}, PILL);
     Text(scene, "ScoreCaption", c, "SCORE", {0.5f, 0.5f}, {0, -40}, 860, 40, MUTED);
     popup._currentScore = &Text(scene, "Score", c, "0", {0.5f, 0.5f}, {0, -150}, 860, 170, INK);
-    BestRow(scene, c, {0.5f, 0}, {0, 110}, icons, popup._newBestScoreIcon, popup._regularBestScoreIcon, popup._bestScore);
-    Label& rating = Text(scene, "Rating", s, "", {0.5f, 0.5f}, {0, -340}, 1040, 32, YELLOW);
+    BestRow(scene, c, {0.5f, 0}, {0, 170}, icons, popup._newBestScoreIcon, popup._regularBestScoreIcon, popup._bestScore);
+    // The top-ten congratulation, inside the card under the best score.
+    Label& rating = Text(scene, "Rating", c, "", {0.5f, 0}, {0, 60}, 860, 28, YELLOW);
+    rating.wrap = true;
     rating.gameObject().SetActive(false);
     popup.ratingText = &rating;
 

@@ -56,7 +56,9 @@ void BuildObstacles(Scene& scene, const GameSceneTuning& t, const TrackLinks& li
         wall.transform().localScale = Vector3(2.3f, 0.9f, 1.4f);
         wall.AddComponent<MeshRenderer>(PrimitiveType::Cube, obstacleMat);
     };
-    const float markerWait = halfHeight - 1.5f;
+    // The marker waits in the view's upper part but under the score and the progress bar,
+    // which take the top seventh of the screen.
+    const float markerWait = halfHeight * 0.7f;
     const float markerFade = p.warningFade;
     const Color markerColor = p.obstacleColor;
     obstacles.obstacleWarningTemplate = [markerWait, markerFade, markerColor](GameObject& root) {

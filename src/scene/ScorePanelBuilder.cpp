@@ -21,7 +21,7 @@ void BuildScorePanel(Scene& scene, const ScreenLinks& links, Transform& root, co
     // The panel hides at once at load; its content starts off so that hide shows nothing.
     RectTransform& content = Full(scene, "Content", panel.transform());
     auto& group = Group(content.gameObject(), 0.25f, 0.15f);
-    Fill(content, WithAlpha(DEEP, 0.8f), PILL);
+    Fill(content, WithAlpha(DEEP, 0.9f), PILL);
     Transform& p = content.transform();
     Label& score = Text(scene, "Score", p, "0", {0.5f, 0.5f}, {0, 0}, 360, 88, INK);
     RectTransform& best = Rect(scene, "BestIcon", p, {1, 0.5f}, {90, 0}, {130, 56});
