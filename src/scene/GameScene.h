@@ -1,6 +1,7 @@
 // Assembly of the one game scene: its objects with their names and tags, their
 // components and the references between them, as a scene file would set them, with the
-// tuning values from assets/scene.json. Later parts of the game add their objects here.
+// tuning values from assets/scene.json: it composes one builder per object family and
+// screen (the *Builder files beside it) and links their references.
 #pragma once
 
 #include <string>

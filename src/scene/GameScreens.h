@@ -1,8 +1,6 @@
-// The game's screens on the UI canvas, as a scene file would lay them out and bind them:
-// the level progress bar with its level numbers, best-score flag and level-up popup; the
-// start screen with the best score and the menu; the in-play score; the game-over screen
-// with the login invitation; the second-chance offer and its 3-2-1 countdown; the
-// first-time hint visuals; and the finish line with the level-up effect on the track.
+// The game's screens on the UI canvas, composed from one builder per screen (the
+// *Builder files beside this one) in their drawing order, with the services they read;
+// ScreenLinks is what the rest of the scene hands them, GameScreens what they made.
 #pragma once
 
 class AdsManager;
@@ -79,11 +77,6 @@ struct GameScreens {
     GameObject* finishLine = nullptr;
     ParticleSystem* levelUpParticle = nullptr;
 };
-
-// The progress bar's object (tag "LevelProgress", with its Slider and LevelProgress),
-// made apart from the screens so it can be created where the scene needs it in the
-// component order; BuildGameScreens puts it on the canvas and lays it out.
-LevelProgress& CreateLevelProgress(Scene& scene);
 
 // Builds the canvas with every screen and binds them to the scene's components.
 GameScreens BuildGameScreens(Scene& scene, const ScreenLinks& links);

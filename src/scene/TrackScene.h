@@ -1,6 +1,6 @@
-// The track's part of the game scene: the block line and its effects on the game
-// manager, collectibles, obstacles and power-ups with their templates, the lane warning,
-// the skin the pick-ups wear until skins exist, and the tuning of the one level.
+// The track's part of the game scene, composed from one builder per object family (the
+// block line, collectibles with their fliers, obstacles with the lane warning, power-ups),
+// with the skin the pick-ups wear until skins exist and the level's floor colours.
 #pragma once
 
 struct GameSceneTuning;

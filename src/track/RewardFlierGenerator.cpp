@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "flow/GameState.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/render/Camera.h"
@@ -29,6 +30,14 @@ void RewardFlierGenerator::Start() {
     if (PlayerLiveCalculator* live = playerLiveCalculator.Get()) {
         _collectedHandle = live->CollectibleCollectedEvent.Subscribe(this, &RewardFlierGenerator::CollectibleCollectedEvent);
     }
+    // Fliers frozen by a paused death would stay over the revive offer and the game-over
+    // screen, and into the next run.
+    _gameState = gameObject().GetComponent<GameState>();
+    if (GameState* state = _gameState.Get()) {
+        _requestHandle = state->OnRequestGameOverEvent.Subscribe(this, &RewardFlierGenerator::ClearFliers);
+        _overHandle = state->OnGameOverEvent.Subscribe(this, &RewardFlierGenerator::ClearFliers);
+        _startHandle = state->OnGameStartedEvent.Subscribe(this, &RewardFlierGenerator::ClearFliers);
+    }
 }
 
 void RewardFlierGenerator::OnDestroy() {
@@ -38,6 +47,26 @@ void RewardFlierGenerator::OnDestroy() {
     if (PerfectWave* perfect = blockPerfectWave.Get()) perfect->onPerfectWave.Unsubscribe(_perfectHandle);
     if (PlayerLiveCalculator* live = playerLiveCalculator.Get()) live->CollectibleCollectedEvent.Unsubscribe(_collectedHandle);
     _blockHandle = _perfectHandle = _collectedHandle = {};
+    if (GameState* state = _gameState.Get()) {
+        state->OnRequestGameOverEvent.Unsubscribe(_requestHandle);
+        state->OnGameOverEvent.Unsubscribe(_overHandle);
+        state->OnGameStartedEvent.Unsubscribe(_startHandle);
+    }
+    _requestHandle = _overHandle = _startHandle = {};
+}
+
+void RewardFlierGenerator::ClearFliers() {
+    for (Ref<GameObject>& flier : _fliers) {
+        if (GameObject* go = flier.Get()) scene().Destroy(*go);
+        flier = Ref<GameObject>();
+    }
+    _nextFlier = 0;
+}
+
+int RewardFlierGenerator::FlierCount() const {
+    int count = 0;
+    for (const Ref<GameObject>& flier : _fliers) count += flier ? 1 : 0;
+    return count;
 }
 
 void RewardFlierGenerator::OnBlockDestroy(GameObject& block) {
@@ -68,7 +97,11 @@ ObjectFlier* RewardFlierGenerator::CreateColectibleFlier(const Vector3& position
         Log::Error("RewardFlierGenerator: no main camera; no flier shown");
         return nullptr;
     }
+    Ref<GameObject>& slot = _fliers[_nextFlier];
+    if (GameObject* oldest = slot.Get()) scene().Destroy(*oldest);
     GameObject& flierObject = scene().Instantiate(collectibleFlierTemplate);
+    slot = Ref<GameObject>(flierObject);
+    _nextFlier = (_nextFlier + 1) % MAX_FLIERS;
     flierObject.transform().SetParent(&camera->transform(), true);
     flierObject.transform().SetPosition(position);
 

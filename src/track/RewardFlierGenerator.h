@@ -1,7 +1,10 @@
 // Shows a "+N" text flying from where points were won to a fixed spot in the camera's
 // view: for destroyed blocks and perfect transitions (white, to the score) and for taken
 // collectibles (in the skin's text colour, to the level bar). Fliers are made per use
-// from collectibleFlierTemplate as children of the main camera. On the game manager.
+// from collectibleFlierTemplate as children of the main camera. On the game manager; at
+// most MAX_FLIERS are up at once (a new one retires the oldest) so a wave never piles
+// into unreadable glyphs, and all go when a run ends or starts (the game state on the
+// same object).
 #pragma once
 
 #include "platform/Component.h"
@@ -12,6 +15,7 @@
 #include "progression/ChallengeItem.h"
 
 class GameObject;
+class GameState;
 class ObjectFlier;
 class PerfectWave;
 class PlayerLiveCalculator;
@@ -24,6 +28,7 @@ public:
     static constexpr Vector3 COLLECTIBLE_TARGET{-3.37f, 6.95f, 12.57f};
     static constexpr float SCORE_SCALE_MULTIPLIER = 1.5f;
     static constexpr float COLLECTIBLE_SCALE_MULTIPLIER = 2.0f;
+    static constexpr int MAX_FLIERS = 3;
 
     Template collectibleFlierTemplate;  // scene: ObjectFlier and a TextGroupUpdater
     Ref<PlayerLiveCalculator> playerLiveCalculator;  // scene
@@ -40,9 +45,18 @@ public:
     void OnSelectSkin(const ChallengeItem& item);
     // Null without a template or a main camera.
     ObjectFlier* CreateColectibleFlier(const Vector3& position, int value, const Color& color);
+    // Removes every flier still up (on a death, at game over and at a new run).
+    void ClearFliers();
+    int FlierCount() const;
 
 private:
     ChallengeItem _challengeItem;
+    Ref<GameObject> _fliers[MAX_FLIERS];  // oldest at _nextFlier once full
+    int _nextFlier = 0;
+    Ref<GameState> _gameState;
+    EventHandle _requestHandle;
+    EventHandle _overHandle;
+    EventHandle _startHandle;
     EventHandle _blockHandle;
     EventHandle _perfectHandle;
     EventHandle _collectedHandle;

@@ -15,6 +15,7 @@
 #include "platform/render/ParticleSystem.h"
 #include "platform/ui/Label.h"
 #include "progression/GuideManager.h"
+#include "ui/BackButton.h"
 #include "ui/SoundManager.h"
 #include "ui/UIElementGroup.h"
 #include "ui/VibrationManager.h"
@@ -52,6 +53,11 @@ void GameOverPopup::Awake() {
 void GameOverPopup::OnDestroy() {
     if (SessionScoreManager* scores = _sessionScoreManager.Get()) scores->OnBlockDestoryEvent.Unsubscribe(_blockDestroyHandle);
     _blockDestroyHandle = {};
+}
+
+void GameOverPopup::ReleaseBackKey() {
+    BackButton::listeners.Remove(_backKeyHandle);
+    _backKeyHandle = {};
 }
 
 void GameOverPopup::UnsubscribeLogin() {
@@ -107,6 +113,7 @@ void GameOverPopup::OnEnable() {
 
 void GameOverPopup::OnDisable() {
     UnsubscribeLogin();
+    ReleaseBackKey();
     HideExplosion();
     LeaderBoardModel& board = LeaderBoardModel::Instance();
     board.SetIsTopTenPlayer(false);
@@ -193,15 +200,18 @@ void GameOverPopup::OnClick() {
         return;
     }
     login->Show(Format(LOGIN_FORMAT, ratingStringText));
+    if (!_backKeyHandle) _backKeyHandle = BackButton::listeners.Add([this] { HideFBLoginPopup(); }, this);
 }
 
 void GameOverPopup::OnLoginSuccess() {
     UnsubscribeLogin();
+    ReleaseBackKey();
     HideExplosion();
     if (FBLoginPopup* login = fBLoginPopup.Get()) login->Hide();
 }
 
 void GameOverPopup::HideFBLoginPopup() {
+    ReleaseBackKey();
     HideExplosion();
     StatisticsManager::Instance().Send(MainFuncEnv::TYPE, MainFuncEnv::ACTION_FB_DIALOG_QUIT);
     if (FBLoginPopup* login = fBLoginPopup.Get()) login->Hide();

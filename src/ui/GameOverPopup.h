@@ -66,8 +66,10 @@ public:
 
 private:
     void UnsubscribeLogin();
+    void ReleaseBackKey();
 
     EventHandle _blockDestroyHandle, _loginHandle, _uploadHandle;
+    EventHandle _backKeyHandle;  // the back key declines the login dialog while it is up
     Ref<FacebookManager> _loginSource;  // the manager _loginHandle belongs to
     SequenceHandle _uploadDelay;
 };

@@ -19,6 +19,8 @@ void UIElementGroup::SetAlpha(float alpha) {
 }
 
 void UIElementGroup::Show() {
+    const unsigned request = ++_request;
+    _lastWasShow = true;
     CanvasGroup* group = Group();
     transform().localScale = hiddenScale;
     group->alpha = 0.0f;
@@ -29,12 +31,19 @@ void UIElementGroup::Show() {
         .SetUpdate(true)
         .SetLink(*this);
     // The scale tween is linked to the transform only; the component may go on its own.
-    tweens.DoScale(transform(), shownScale, showDuration).SetUpdate(true).OnComplete([self = Ref<UIElementGroup>(this)] {
-        if (UIElementGroup* g = self.Get()) g->ShowFinishEvent.Invoke();
-    });
+    tweens.DoScale(transform(), shownScale, showDuration)
+        .SetUpdate(true)
+        .OnComplete([self = Ref<UIElementGroup>(this), request] {
+            if (UIElementGroup* g = self.Get()) {
+                g->_showFinished = request;
+                g->ShowFinishEvent.Invoke();
+            }
+        });
 }
 
 void UIElementGroup::Hide() {
+    const unsigned request = ++_request;
+    _lastWasShow = false;
     CanvasGroup* group = Group();
     transform().localScale = shownScale;
     group->alpha = 1.0f;
@@ -43,10 +52,18 @@ void UIElementGroup::Hide() {
                    0.0f, hideDuration)
         .SetUpdate(true)
         .SetLink(*this);
-    tweens.DoScale(transform(), hiddenScale, hideDuration).SetUpdate(true).OnComplete([self = Ref<UIElementGroup>(this)] {
-        if (UIElementGroup* g = self.Get()) {
-            g->gameObject().SetActive(false);
+    tweens.DoScale(transform(), hiddenScale, hideDuration)
+        .SetUpdate(true)
+        .OnComplete([self = Ref<UIElementGroup>(this), request] {
+            UIElementGroup* g = self.Get();
+            if (!g) return;
+            if (g->_request == request) {
+                g->gameObject().SetActive(false);
+            } else if (g->_lastWasShow && g->_showFinished == g->_request) {
+                // A shorter show ended first; the hide's last step must not leave it faded.
+                g->SetAlpha(1.0f);
+                g->transform().localScale = g->shownScale;
+            }
             g->HideFinishEvent.Invoke();
-        }
-    });
+        });
 }

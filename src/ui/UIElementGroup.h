@@ -24,7 +24,9 @@ public:
     Event<> ShowFinishEvent;
     Event<> HideFinishEvent;
 
-    // Both start from fixed values and neither stops the other's running tweens.
+    // Both start from fixed values and neither stops the other's running tweens. A hide
+    // switches the object off when it ends only if nothing was asked of the group since:
+    // a show during a running hide leaves the panel up (HideFinishEvent is still raised).
     void Show();
     void Hide();
 
@@ -33,4 +35,8 @@ public:
 private:
     CanvasGroup* Group();
     void SetAlpha(float alpha);
+
+    unsigned _request = 0;        // counts Show and Hide calls
+    bool _lastWasShow = false;
+    unsigned _showFinished = 0;   // the request whose show has ended
 };

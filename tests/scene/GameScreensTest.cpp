@@ -19,6 +19,7 @@
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Slider.h"
@@ -278,6 +279,20 @@ TEST_F(GameScreensTest, TheStartScreenIsUpAtLoadAndTheFirstTapTakesItAway) {
     EXPECT_FALSE(start->menuButtonsGroup->gameObject().activeInHierarchy());
     auto* panel = In<SessionScorePanel>(scene, "SessionScorePanel");
     EXPECT_TRUE(panel->_uiElementGroup->gameObject().activeInHierarchy()) << "the run's score is up";
+}
+
+// The in-play score is not drawn before a run (no stray "0" over the start screen), and
+// a tap in the very first frames, while its first hide still runs, leaves it up.
+TEST_F(GameScreensTest, TheScoreIsHiddenAtLoadAndUpAfterAnEarlyTap) {
+    auto* panel = In<SessionScorePanel>(scene, "SessionScorePanel");
+    ASSERT_NE(panel, nullptr);
+    GameObject& shown = panel->_uiElementGroup->gameObject();
+    EXPECT_FALSE(shown.activeInHierarchy()) << "nothing of the score on the first frame";
+    TapAt(270, 480);
+    ASSERT_TRUE(state->IsInGame());
+    Step(60);
+    EXPECT_TRUE(shown.activeInHierarchy()) << "the run's score stays up";
+    EXPECT_FLOAT_EQ(shown.GetComponent<CanvasGroup>()->alpha, 1.0f);
 }
 
 // The HUD and the hints lie over the track; a tap on them is still the player's.

@@ -634,6 +634,7 @@ public:  // the case table raises the sources
     void SetUp() override {
         GameObject& gm = scene.CreateGameObject("GameManager");
         gm.tag = "GameManager";
+        if (withGameState) state = &gm.AddComponent<GameState>();
         wave = &gm.AddComponent<StringWave>();
         perfect = &gm.AddComponent<PerfectWave>();
         fliers = &gm.AddComponent<RewardFlierGenerator>();
@@ -666,6 +667,8 @@ public:  // the case table raises the sources
 
     QuietLog quiet;
     std::vector<GameObject*> made;
+    bool withGameState = false;  // without one a block's cost cannot end the run
+    GameState* state = nullptr;
     StringWave* wave = nullptr;
     PerfectWave* perfect = nullptr;
     RewardFlierGenerator* fliers = nullptr;
@@ -734,6 +737,51 @@ INSTANTIATE_TEST_SUITE_P(
                   [](RewardFlierTest& f, const Vector3& at) { f.live->CollectibleCollectedEvent.Invoke(at, 12); }, "+12",
                   SKIN_TEXT, Vector3(-3.37f, 6.95f, 12.57f), 2.0f}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A destruction wave of many blocks shows a few readable numbers, not a pile; a death,
+// the game over and a new run leave none behind (they would stand frozen over the revive
+// offer and the game-over screen, or fly on into the next run).
+class RewardFlierRunTest : public RewardFlierTest {
+public:
+    RewardFlierRunTest() { withGameState = true; }
+};
+
+TEST_F(RewardFlierRunTest, AFewAreUpAtOnceAndNoneOutliveTheRun) {
+    std::vector<Ref<GameObject>> refs;
+    const auto spawn = [&](int n) {
+        refs.clear();
+        made.clear();
+        for (int i = 0; i < n; ++i) perfect->onPerfectWave.Invoke(Vector3(0.0f, 30.0f + static_cast<float>(i), 0.0f), i + 1);
+        for (GameObject* go : made) refs.emplace_back(*go);
+    };
+    const auto alive = [&] {
+        int n = 0;
+        for (const Ref<GameObject>& r : refs) n += r ? 1 : 0;
+        return n;
+    };
+    spawn(7);
+    Step();
+    EXPECT_EQ(alive(), RewardFlierGenerator::MAX_FLIERS);
+    EXPECT_EQ(fliers->FlierCount(), RewardFlierGenerator::MAX_FLIERS);
+    EXPECT_TRUE(refs.back()) << "the newest stay, the oldest go";
+
+    const std::vector<std::pair<const char*, std::function<void()>>> endings = {
+        {"a death", [&] { state->RequestGameOver(); }},
+        {"the game over", [&] { state->currentState(GameState::State::GameOver); }},
+        {"a new run", [&] { state->currentState(GameState::State::InGame); }},
+    };
+    for (const auto& [what, end] : endings) {
+        spawn(2);
+        scene.time.timeScale = 0.0f;  // a death pauses: the fliers would not end by themselves
+        Step();
+        ASSERT_EQ(alive(), 2) << what;
+        end();
+        Step();
+        EXPECT_EQ(alive(), 0) << what;
+        EXPECT_EQ(fliers->FlierCount(), 0) << what;
+        scene.time.timeScale = 1.0f;
+    }
+}
 
 TEST_F(RewardFlierTest, GoneGeneratorHearsNoMore) {
     const std::size_t skinListeners = AbstractChallengeProgress::OnSelectSkin.ListenerCount();

@@ -31,6 +31,7 @@
 #include "support/QuietLog.h"
 #include "support/SceneFixture.h"
 #include "support/UiFixture.h"
+#include "ui/BackButton.h"
 #include "ui/GameOverPopup.h"
 #include "ui/RestartPopup.h"
 #include "ui/SessionScorePanel.h"
@@ -302,6 +303,33 @@ TEST_F(GameOverTest, ARankFourWithoutLoginAsksForALoginAndDecliningStartsTheNext
     EXPECT_FALSE(model.IsTopTenPlayer());
     EXPECT_FALSE(Celebrating());
     EXPECT_EQ(popup->ratingStringText, -1);
+}
+
+// The device back key on the login dialog is "NOT NOW"; once the dialog is gone, by
+// either way or by a login, the key is the screen's again.
+TEST_F(GameOverTest, TheBackKeyDeclinesTheLoginDialogLikeNotNow) {
+    answer = RankAnswer(4);
+    const std::size_t below = BackButton::listeners.size();
+    for (const bool byLogin : {false, true}) {
+        Run(7);
+        ShowScreen();
+        ASSERT_TRUE(StepUntil([&] { return model.IsTopTenPlayer(); }));
+        popup->OnClick();
+        ASSERT_TRUE(loginObject->activeSelf());
+        EXPECT_EQ(BackButton::listeners.size(), below + 1);
+        if (byLogin) {
+            facebook->LoginSuccess.Invoke();
+            EXPECT_EQ(nextGames, 1) << "a login goes back to the screen, not to the next game";
+        } else {
+            EXPECT_TRUE(BackButton::listeners.InvokeLast());
+            EXPECT_EQ(Stats("fb_dialog_quit"), 1);
+            EXPECT_EQ(nextGames, 1);
+            EXPECT_FALSE(model.IsTopTenPlayer());
+        }
+        EXPECT_FALSE(loginObject->activeSelf());
+        EXPECT_EQ(BackButton::listeners.size(), below);
+        CloseScreen();
+    }
 }
 
 TEST_F(GameOverTest, ALoginFromTheDialogClosesItAndTheNextTapPlays) {

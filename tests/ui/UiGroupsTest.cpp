@@ -129,6 +129,39 @@ TEST_P(UIElementGroupTest, ShowThenHideRunOnUnscaledTimeAndRaiseTheirEventsOnce)
     EXPECT_TRUE(panel->activeSelf());
 }
 
+// A show asked for while a hide still runs (a tap in the first frames of the game, when
+// the in-play score's first hide is under way) wins: the panel ends up, not switched off.
+TEST_P(UIElementGroupTest, AShowDuringARunningHideLeavesThePanelUp) {
+    struct Case {
+        const char* name;
+        float showDuration;  // against HIDE = 0.25 s
+        int showAfterFrames;
+    };
+    for (const Case& c : {Case{"a longer show", SHOW, 3}, Case{"a show that ends before the hide", 0.05f, 2}}) {
+        group->showDuration = c.showDuration;
+        group->Show();
+        Step(60);
+        int hidden = 0;
+        group->HideFinishEvent.Subscribe([&hidden] { ++hidden; });
+        group->Hide();
+        Step(c.showAfterFrames);
+        group->Show();
+        Step(60);
+        EXPECT_EQ(hidden, 1) << c.name << ": the hide still reports its end";
+        EXPECT_TRUE(panel->activeSelf()) << c.name;
+        EXPECT_FLOAT_EQ(alpha(), 1.0f) << c.name;
+        ExpectVec(panel->transform().localScale, SHOWN);
+        group->HideFinishEvent.Clear();
+    }
+    // The reverse still hides: the last request holds.
+    group->showDuration = SHOW;
+    group->Show();
+    Step(3);
+    group->Hide();
+    Step(60);
+    EXPECT_FALSE(panel->activeSelf());
+}
+
 INSTANTIATE_TEST_SUITE_P(TimeScale, UIElementGroupTest, ::testing::Values(1.0f, 0.0f),
                          [](const ::testing::TestParamInfo<float>& info) {
                              return info.param == 0.0f ? std::string("Paused") : std::string("Running");

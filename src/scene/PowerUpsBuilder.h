@@ -1,0 +1,13 @@
+// The power-ups: the generator on the game manager with the armour and auto-breaker
+// templates, and the BoosterCollector on the head that turns a pick-up into its booster.
+#pragma once
+
+struct GameSceneTuning;
+struct TrackLinks;
+class Scene;
+
+#include <memory>
+
+class Texture;
+
+void BuildPowerUps(Scene& scene, const GameSceneTuning& tuning, const TrackLinks& links, const std::shared_ptr<Texture>& badge);
