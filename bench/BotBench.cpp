@@ -11,7 +11,6 @@
 #include "flow/GameState.h"
 #include "platform/DataFile.h"
 #include "platform/GameObject.h"
-#include "platform/HttpClient.h"
 #include "platform/Scene.h"
 #include "platform/render/NullRenderer.h"
 #include "scene/GameScene.h"
@@ -29,9 +28,6 @@ void BM_BotTenMinutes(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    // A bot's games are not sent anywhere.
-    OfflineHttpClient offline;
-    HttpClient::SetDefault(&offline);
     int games = 0;
     long botAllocs = 0;
     for (auto _ : state) {
@@ -59,7 +55,6 @@ void BM_BotTenMinutes(benchmark::State& state) {
         scene.Unload();
         state.ResumeTiming();
     }
-    HttpClient::SetDefault(nullptr);
     state.counters["deaths"] = benchmark::Counter(static_cast<double>(games), benchmark::Counter::kAvgIterations);
     state.counters["bot_allocs"] = benchmark::Counter(static_cast<double>(botAllocs), benchmark::Counter::kAvgIterations);
 }

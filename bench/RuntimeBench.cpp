@@ -53,5 +53,3 @@ void BM_OverlapCircle(benchmark::State& state) {
 BENCHMARK(BM_OverlapCircle);
 
 }  // namespace
-
-BENCHMARK_MAIN();

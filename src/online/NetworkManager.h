@@ -27,6 +27,8 @@
 //    the client's text ("Couldn't connect to server", "Timeout was reached"), HTTP errors
 //    (status 400 and above) the status line ("HTTP/1.1 404 Not Found").
 //  - Text operations pass a success flag; the others pass a failure flag.
+//  - Answers are capped (HttpRequest: 4 MiB, 16 MiB for pictures and sounds); a longer
+//    one is a transport failure ("Answer larger than N bytes; refused").
 //  - Nothing is retried, queued or cached, and no header is added.
 class NetworkManager : public Component {
 public:
