@@ -110,6 +110,7 @@ bool GameSceneTuning::Load(const std::string& path, GameSceneTuning& out, std::s
         blocks.Read("count", b.count);
         blocks.Read("spacing", b.spacing);
         blocks.Read("size", b.size);
+        blocks.Read("colliderSize", b.colliderSize);
         blocks.Read("numberSize", b.numberSize);
         blocks.Read("numberColor", b.numberColor);
         blocks.Read("maxDistanceFromCamera", b.maxDistanceFromCamera);
@@ -129,6 +130,8 @@ bool GameSceneTuning::Load(const std::string& path, GameSceneTuning& out, std::s
         Positive(blocks, "spacing", b.spacing);
         Positive(blocks, "size", b.size);
         if (blocks.valid() && b.size >= b.spacing) blocks.AddError("size", "must be less than spacing (the gaps are the perfect transitions)");
+        Positive(blocks, "colliderSize", b.colliderSize);
+        if (blocks.valid() && b.colliderSize > b.size) blocks.AddError("colliderSize", "must be at most size");
 
         const DataFile::Node pickups = file.Object("pickups");
         GameSceneTuning::Pickups& p = out.pickups;

@@ -127,6 +127,7 @@ void BuildTrack(Scene& scene, const GameSceneTuning& t, const TrackLinks& links)
     blocks._blockMaterialRed = Mat(b.red);
     BlockLook look;
     look.size = b.size;
+    look.colliderSize = b.colliderSize;
     look.numberSize = b.numberSize;
     look.numberColor = b.numberColor;
     look.material = blocks._blockMaterialGreen;
