@@ -38,10 +38,11 @@ constexpr float QUEUE_LIMIT = 0.99f;
 constexpr int AIM_FRAMES = 20;
 // With a pick-up or a power-up waiting at the landing, a gap is worth only this long a wait.
 constexpr int AIM_FRAMES_FOR_PICK_UP = 10;
-// A tap cut into a change under way is not timed by the bot, and where the next change
-// starts, and on which curve, moves with the time scale (a perfect transition's slow
-// motion changes it from frame to frame): such a tap must pass a gap with this much room
-// along the track either way, for frame times a good deal shorter and longer than now.
+// Where a change will start is known only so well: a swing is judged with this much
+// room along the track either way. A tap cut into a change under way is not timed by the
+// bot at all, and where the next change starts, and on which curve, moves with the time
+// scale (a perfect transition's slow motion changes it from frame to frame): such a tap
+// is judged also for frame times a good deal shorter and longer than now.
 constexpr float GAP_MARGIN = 0.15f;
 constexpr std::array<float, 2> FRAME_TIME_SPREAD{0.6f, 1.6f};
 
@@ -160,7 +161,9 @@ void Bot::Play() {
     const Outlook look = Judge(start, *curve, targetX);
 
     const int live = LiveCount();
-    const int cost = HasFreeBlocks() ? 0 : look.blockHp;
+    // Where the change starts is known to a few hundredths of a unit (the head's speed
+    // changes from frame to frame after a swing): a block just beside the path counts.
+    const int cost = HasFreeBlocks() ? 0 : std::max(look.blockHp, RiskOnPath(start, *curve));
     if (!look.landingClear || cost >= live) return;
 
     const Vector3 head = c.transform().position();
@@ -200,7 +203,7 @@ void Bot::Play() {
         const float step = speed * scene().time.deltaTime;
         int first = -1, last = -1;
         for (int j = 0; j <= AIM_FRAMES && (first < 0 || last == j - 1); ++j) {
-            if (BlockOnPath(start + Vector3(0.0f, step * static_cast<float>(j), 0.0f), *curve) == 0) {
+            if (RiskOnPath(start + Vector3(0.0f, step * static_cast<float>(j), 0.0f), *curve) == 0) {
                 if (first < 0) first = j;
                 last = j;
             }
@@ -287,9 +290,11 @@ bool Bot::PredictNextChange(Vector3& start, const HermitianCurve*& curve, float&
     return false;
 }
 
-bool Bot::ClearOfBlocks(const Vector3& start, const HermitianCurve& curve) {
+bool Bot::ClearOfBlocks(const Vector3& start, const HermitianCurve& curve) { return RiskOnPath(start, curve) == 0; }
+
+int Bot::RiskOnPath(const Vector3& start, const HermitianCurve& curve) {
     const Vector3 margin(0.0f, GAP_MARGIN, 0.0f);
-    return BlockOnPath(start, curve) == 0 && BlockOnPath(start - margin, curve) == 0 && BlockOnPath(start + margin, curve) == 0;
+    return std::max({BlockOnPath(start, curve), BlockOnPath(start - margin, curve), BlockOnPath(start + margin, curve)});
 }
 
 int Bot::BlockOnPath(const Vector3& start, const HermitianCurve& curve) {

@@ -66,6 +66,8 @@ private:
     int BlockOnPath(const Vector3& start, const HermitianCurve& curve);
     // No block on the path, with GAP_MARGIN to spare along the track on either side.
     bool ClearOfBlocks(const Vector3& start, const HermitianCurve& curve);
+    // The largest number met by the change started at start or GAP_MARGIN before or after.
+    int RiskOnPath(const Vector3& start, const HermitianCurve& curve);
     // Nearest obstacle ahead in the lane at x within range (distance, or a negative
     // number for none); also sums the pick-ups met before it.
     float ScanLane(float x, float fromY, float range, int* pickUps);
