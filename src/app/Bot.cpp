@@ -33,11 +33,8 @@ constexpr float JUDGE_RADIUS = 0.2f;
 // queued change then starts after this share of the combo period.
 constexpr float COMBO_SHARE = 0.6f;
 constexpr float QUEUE_LIMIT = 0.99f;
-// How far ahead, in frames, the bot looks for a tap that would pass through a gap; a
-// little under a block period at the first levels' speeds.
-constexpr int AIM_FRAMES = 20;
-// With a pick-up or a power-up waiting at the landing, a gap is worth only this long a wait.
-constexpr int AIM_FRAMES_FOR_PICK_UP = 10;
+// How far ahead, in frames, the bot looks for the end of the gap it is in.
+constexpr int AIM_FRAMES = 30;
 // Where a change will start is known only so well: a swing is judged with this much
 // room along the track either way. A tap cut into a change under way is not timed by the
 // bot at all, and where the next change starts, and on which curve, moves with the time
@@ -196,34 +193,24 @@ void Bot::Play() {
     const float lag = head.y - (_holder ? _holder->position().y : head.y);
     const float sinceTap = static_cast<float>(scene().time.time) - _lastTapTime;
 
-    // Aim for a gap: a swing through one is free. Tap in the middle of the frames that
-    // would give a perfect transition, and wait for one that is coming unless something
-    // presses (an obstacle, the camera, the lane's time running out).
-    if (!HasFreeBlocks()) {
+    // In a gap: a swing through it is free. Tap in the middle of the frames that give a
+    // perfect transition, unless something presses (an obstacle, the camera, the lane's
+    // time running out). Out of a gap, a block is broken only when it is worth it (below);
+    // otherwise the bot waits, and the next gap comes.
+    if (!HasFreeBlocks() && cost == 0) {
         const float step = speed * scene().time.deltaTime;
-        int first = -1, last = -1;
-        for (int j = 0; j <= AIM_FRAMES && (first < 0 || last == j - 1); ++j) {
-            if (RiskOnPath(start + Vector3(0.0f, step * static_cast<float>(j), 0.0f), *curve) == 0) {
-                if (first < 0) first = j;
-                last = j;
-            }
+        int last = 0;  // frames after this one that still pass the gap
+        while (last < AIM_FRAMES && RiskOnPath(start + Vector3(0.0f, step * static_cast<float>(last + 1), 0.0f), *curve) == 0) ++last;
+        const bool pressed = obstacle >= 0.0f || lag < -_halfHeight * 0.35f || sinceTap > LANE_HOLD_LIMIT;
+        if (pressed || _framesInGap >= last) {
+            _framesInGap = 0;
+            Tap();
+        } else {
+            ++_framesInGap;
         }
-        const bool pressed = obstacle >= 0.0f || lag < -_halfHeight * 0.35f ||
-                             sinceTap + static_cast<float>(std::max(first, 0)) * scene().time.deltaTime > LANE_HOLD_LIMIT;
-        if (first == 0) {
-            // In the window: tap once as many frames have passed in it as are left.
-            if (pressed || _framesInGap >= last) {
-                _framesInGap = 0;
-                Tap();
-            } else {
-                ++_framesInGap;
-            }
-            return;
-        }
-        _framesInGap = 0;
-        const bool prize = look.pickUpValue > 0 || look.powerUp;
-        if (first > 0 && !pressed && (!prize || first <= AIM_FRAMES_FOR_PICK_UP)) return;
+        return;
     }
+    _framesInGap = 0;
 
     // What the change may cost, by how much is at stake.
     int budget = 0;  // a pass through a gap is always worth it
