@@ -1,8 +1,11 @@
 // The game scene as assets/scene.json builds it: the names, tags and child orders the
 // components find each other by, and where the block line puts new things.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -26,6 +29,7 @@
 #include "player/ScoreComponent.h"
 #include "scene/GameScene.h"
 #include "support/GameSceneRig.h"
+#include "support/TempDir.h"
 #include "track/BackgroundColor.h"
 #include "track/BlockGenerator.h"
 #include "track/CollectibleBaseAnimator.h"
@@ -309,6 +313,32 @@ TEST_F(PerfectSwingTest, ASwingThroughTheHoleOfADestroyedBlockIsPerfect) {
     }();
     SwingFrom(now[j]->transform().position().y - 0.5f * (lo + hi));
     EXPECT_FALSE(perfect->isPerfectTransition()) << "a standing block in the way is hit";
+}
+
+// The square the swings are judged against lies within the cube that is drawn.
+TEST(GameSceneTuningBlocks, AColliderLargerThanTheCubeIsRefused) {
+    const std::string source = DataFile::AssetPath("");
+    auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    nlohmann::json scene = nlohmann::json::parse(read(DataFile::AssetPath("scene.json")));
+    TempDir dir;
+    dir.Write("levels.json", read(DataFile::AssetPath("levels.json")));
+    GameSceneTuning tuning;
+    std::string error;
+    scene["blocks"]["colliderSize"] = scene["blocks"]["size"].get<double>() + 0.1;
+    ASSERT_FALSE(GameSceneTuning::Load(dir.Write("scene.json", scene.dump()), tuning, error));
+    EXPECT_NE(error.find("colliderSize"), std::string::npos) << error;
+    scene["blocks"]["colliderSize"] = 0.0;
+    error.clear();
+    ASSERT_FALSE(GameSceneTuning::Load(dir.Write("scene.json", scene.dump()), tuning, error));
+    EXPECT_NE(error.find("colliderSize"), std::string::npos) << error;
+    scene["blocks"]["colliderSize"] = scene["blocks"]["size"];
+    error.clear();
+    EXPECT_TRUE(GameSceneTuning::Load(dir.Write("scene.json", scene.dump()), tuning, error)) << error;
 }
 
 // The floor is the background that changes at each level-up: its colours are the
