@@ -5,6 +5,13 @@ Each value runs from its first level's to its last level's along one curve: leve
 n is at t = (i / (n - 1)) ** SHAPE, so the first levels change a little faster than the
 last ones. Edit the ends here and run `python3 tools/levels.py`; check the table with
 `pelmora --level-check K` (the share of bot attempts that pass each level).
+
+The first EASED levels teach: each of their values is pulled from the curve towards its
+FIRST_LEVEL value, all the way at level 1 and less at each level after, so that a
+newcomer who just taps now and then lives for a while (`python3 tools/steady-tapper.py`
+measures that). Their blocks sit well under the snake's length and never surprise with a
+number above the range, pick-ups come more often, the first obstacle comes later and
+mostly in the other lane.
 """
 import json
 import os
@@ -48,6 +55,22 @@ FIELDS = {
 }
 
 
+EASED = 4
+FIRST_LEVEL = {
+    "levelMinDurationInSeconds": 18.0,
+    "easyBlockProbability": 70.0,
+    "easyBlockAndPlayerLiveCountRatio": 0.15,
+    "blockNoiseProbability": 0.0,
+    "blockHpDifficulty": -100.0,
+    "obstacleMinPeriodInSeconds": 14.0,
+    "obstacleMaxPeriodInSeconds": 18.0,
+    "obstacleLaneProbabilityForPlayer": 0.3,
+    "obstacleWarningDuration": 2.0,
+    "collectiblePeriodInSeconds": 0.6,
+    "collectibleMaxDeltaPeriodInSeconds": 0.3,
+}
+
+
 def value(first, last, decimals, t):
     v = first + (last - first) * t
     if decimals < 0:
@@ -63,7 +86,11 @@ def main():
         t = (i / (LEVELS - 1)) ** SHAPE
         row = {"levelIndex": i}
         for name, (first, last, decimals) in FIELDS.items():
-            row[name] = value(first, last, decimals, t)
+            v = first + (last - first) * t
+            if name in FIRST_LEVEL and i < EASED:
+                w = 1.0 - i / EASED
+                v = FIRST_LEVEL[name] * w + v * (1.0 - w)
+            row[name] = value(v, v, decimals, 0.0)
         rows.append(row)
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "levels.json")
     with open(path, "w") as out:

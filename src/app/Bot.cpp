@@ -30,8 +30,18 @@ constexpr std::array<float, 4> JUDGE_PARAMS{0.3541929f, 0.5005737f, 0.4357821f, 
 constexpr float JUDGE_RADIUS = 0.2f;
 
 // A combo takes over when a tap is queued before this share of a normal change; the
-// queued change then starts once the combo period has run out.
+// queued change then starts after this share of the combo period.
 constexpr float COMBO_SHARE = 0.6f;
+constexpr float QUEUE_LIMIT = 0.99f;
+// How far ahead, in frames, the bot looks for the end of the gap it is in.
+constexpr int AIM_FRAMES = 30;
+// Where a change will start is known only so well: a swing is judged with this much
+// room along the track either way. A tap cut into a change under way is not timed by the
+// bot at all, and where the next change starts, and on which curve, moves with the time
+// scale (a perfect transition's slow motion changes it from frame to frame): such a tap
+// is judged also for frame times a good deal shorter and longer than now.
+constexpr float GAP_MARGIN = 0.15f;
+constexpr std::array<float, 2> FRAME_TIME_SPREAD{0.6f, 1.6f};
 
 // Lane scans: the head's radius and a little, every so many units.
 constexpr float SCAN_RADIUS = 0.65f;
@@ -149,16 +159,32 @@ void Bot::Play() {
     const Outlook look = Judge(start, *curve, targetX);
 
     const int live = LiveCount();
-    const int cost = HasFreeBlocks() ? 0 : look.blockHp;
+    // Where the change starts is known to a few hundredths of a unit (the head's speed
+    // changes from frame to frame after a swing): a block just beside the path counts.
+    const int cost = HasFreeBlocks() ? 0 : std::max(look.blockHp, RiskOnPath(start, *curve));
     if (!look.landingClear || cost >= live) return;
 
     const Vector3 head = c.transform().position();
     const float laneX = c.isLeft ? c.rightPosition : c.leftPosition;
     if (c.isTransitionStarted) {
+        _framesInGap = 0;
         // A tap now cuts into the change under way: only for a pass through a gap, or to
         // get out of a lane with an obstacle waiting at the landing.
         const float ahead = ScanLane(laneX, c.curveStartPositon.y + curve->GetPointOnCurve(1.0f).y, LANDING_MARGIN, nullptr);
-        if (look.blockHp == 0 || (ahead >= 0.0f && cost * 2 < live)) Tap();
+        // Whether the next change runs on its combo curve or its normal one comes down to
+        // a few milliseconds at the end of a combo: both must pass.
+        const std::size_t next = c.isLeft ? 1u : 0u;
+        auto clear = [&](const Vector3& from) {
+            return ClearOfBlocks(from, *_curves[next]) && ClearOfBlocks(from, *_curves[next + 2u]);
+        };
+        bool gap = look.blockHp == 0 && clear(start);
+        for (float spread : FRAME_TIME_SPREAD) {
+            Vector3 otherStart;
+            const HermitianCurve* other = nullptr;
+            if (!gap) break;
+            gap = PredictNextChange(otherStart, other, targetX, spread) && clear(otherStart);
+        }
+        if (gap || (ahead >= 0.0f && cost * 2 < live)) Tap();
         return;
     }
 
@@ -167,6 +193,25 @@ void Bot::Play() {
     const float obstacle = ScanLane(laneX, head.y, std::max(OBSTACLE_URGENT, speed * 0.7f), nullptr);
     const float lag = head.y - (_holder ? _holder->position().y : head.y);
     const float sinceTap = static_cast<float>(scene().time.time) - _lastTapTime;
+
+    // In a gap: a swing through it is free. Tap in the middle of the frames that give a
+    // perfect transition, unless something presses (an obstacle, the camera, the lane's
+    // time running out). Out of a gap, a block is broken only when it is worth it (below);
+    // otherwise the bot waits, and the next gap comes.
+    if (!HasFreeBlocks() && cost == 0) {
+        const float step = speed * scene().time.deltaTime;
+        int last = 0;  // frames after this one that still pass the gap
+        while (last < AIM_FRAMES && RiskOnPath(start + Vector3(0.0f, step * static_cast<float>(last + 1), 0.0f), *curve) == 0) ++last;
+        const bool pressed = obstacle >= 0.0f || lag < -_halfHeight * 0.35f || sinceTap > LANE_HOLD_LIMIT;
+        if (pressed || _framesInGap >= last) {
+            _framesInGap = 0;
+            Tap();
+        } else {
+            ++_framesInGap;
+        }
+        return;
+    }
+    _framesInGap = 0;
 
     // What the change may cost, by how much is at stake.
     int budget = 0;  // a pass through a gap is always worth it
@@ -187,50 +232,76 @@ void Bot::Tap() {
     _lastTapTime = static_cast<float>(scene().time.time);
 }
 
-bool Bot::PredictNextChange(Vector3& start, const HermitianCurve*& curve, float& targetX) const {
+bool Bot::PredictNextChange(Vector3& start, const HermitianCurve*& curve, float& targetX, float frameTimeScale) const {
     const PlayerController& c = *_controller;
     // isLeft names the lane the head is in or heading to; the change flips it.
     const float fromX = c.isLeft ? c.rightPosition : c.leftPosition;
     targetX = c.isLeft ? c.leftPosition : c.rightPosition;
     const std::size_t next = c.isLeft ? 1u : 0u;
     const Vector3 head = c.transform().position();
-    const float dt = scene().time.deltaTime;
+    const float dt = scene().time.deltaTime * frameTimeScale;
     if (!c.isTransitionStarted) {
+        // The tap is read next frame, after the head's step.
         const float speed = _speed ? _speed->GetSpeed() : 0.0f;
         start = Vector3(fromX, head.y + speed * dt, head.z);
         curve = _curves[next];
         return true;
     }
+    // Play the change under way forward as the controller will, frame by frame: the tap
+    // is counted next frame, may turn the rest of the change into a combo the frame
+    // after, and starts the next change once the queue limit or the end is passed.
+    if (dt <= 0.0f || c.transitionPeriod <= 0.0f || c.newTransitionPeriod() <= 0.0f) return false;
     const std::size_t current = c.isLeft ? 0u : 1u;
-    const float period = c.shouldUseComboCurve() ? c.transitionPeriod : c.newTransitionPeriod();
-    if (period <= 0.0f) return false;
-    const bool combo = c.shouldUseComboCurve() || c.elapsedTime() / period < COMBO_SHARE;
-    float y = c.curveStartPositon.y;
-    if (combo) {
-        y += _curves[current + 2]->GetPointOnCurve(1.0f).y;
-    } else {
-        // The queued change starts once the combo period has passed, part way along.
-        const float at = std::max(c.transitionPeriod, c.elapsedTime() + dt);
-        y += _curves[current]->GetPointOnCurve(std::min(at / c.newTransitionPeriod(), 1.0f)).y;
+    float elapsed = c.elapsedTime();
+    bool combo = c.shouldUseComboCurve();
+    bool queued = false;
+    for (int frame = 0; frame < 600; ++frame) {
+        elapsed += dt;
+        const float period = combo ? c.transitionPeriod : c.newTransitionPeriod();
+        if (queued && !combo && elapsed / period < COMBO_SHARE) combo = true;
+        const HermitianCurve& running = *_curves[current + (combo ? 2u : 0u)];
+        float y = c.curveStartPositon.y;
+        bool ended = false;
+        if (elapsed <= period) {
+            y += running.GetPointOnCurve(std::min(elapsed / period, 1.0f)).y;
+        } else {
+            y += running.GetPointOnCurve(1.0f).y + (elapsed - period) * running.GetCurveLength() / period;
+            ended = true;
+        }
+        queued = true;
+        if (ended || elapsed / c.transitionPeriod > QUEUE_LIMIT) {
+            start = Vector3(fromX, y, head.z);
+            curve = _curves[next + (combo && !ended ? 2u : 0u)];
+            return true;
+        }
     }
-    start = Vector3(fromX, y, head.z);
-    curve = _curves[next + (combo ? 2u : 0u)];
-    return true;
+    return false;
+}
+
+bool Bot::ClearOfBlocks(const Vector3& start, const HermitianCurve& curve) { return RiskOnPath(start, curve) == 0; }
+
+int Bot::RiskOnPath(const Vector3& start, const HermitianCurve& curve) {
+    const Vector3 margin(0.0f, GAP_MARGIN, 0.0f);
+    return std::max({BlockOnPath(start, curve), BlockOnPath(start - margin, curve), BlockOnPath(start + margin, curve)});
+}
+
+int Bot::BlockOnPath(const Vector3& start, const HermitianCurve& curve) {
+    for (float p : JUDGE_PARAMS) {
+        const Vector2 at = curve.GetPointOnCurve(p);
+        const int n = Query(Vector2(start.x + at.x, start.y + at.y), JUDGE_RADIUS);
+        for (int i = 0; i < n; ++i) {
+            GameObject& go = _overlaps[static_cast<std::size_t>(i)]->gameObject();
+            if (!IsTag(go, "Block")) continue;
+            const ScoreComponent* score = go.GetComponent<ScoreComponent>();
+            return std::max(1, score ? score->GetScore() : 1);
+        }
+    }
+    return 0;
 }
 
 Bot::Outlook Bot::Judge(const Vector3& start, const HermitianCurve& curve, float targetX) {
     Outlook out;
-    for (float p : JUDGE_PARAMS) {
-        const Vector2 at = curve.GetPointOnCurve(p);
-        const int n = Query(Vector2(start.x + at.x, start.y + at.y), JUDGE_RADIUS);
-        for (int i = 0; i < n && out.blockHp == 0; ++i) {
-            GameObject& go = _overlaps[static_cast<std::size_t>(i)]->gameObject();
-            if (!IsTag(go, "Block")) continue;
-            const ScoreComponent* score = go.GetComponent<ScoreComponent>();
-            out.blockHp = std::max(1, score ? score->GetScore() : 1);
-        }
-        if (out.blockHp > 0) break;
-    }
+    out.blockHp = BlockOnPath(start, curve);
     // From the middle of the swing to a little past the landing in the new lane.
     const Vector2 end = curve.GetPointOnCurve(1.0f);
     const float fromY = start.y + end.y * 0.5f;

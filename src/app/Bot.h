@@ -57,9 +57,17 @@ private:
     bool Dwelled();
     void Play();
     void Tap();
-    // Where the next lane change would begin and on which curve, if a tap came now.
-    bool PredictNextChange(Vector3& start, const HermitianCurve*& curve, float& targetX) const;
+    // Where the next lane change would begin and on which curve, if a tap came now and
+    // the coming frames lasted frameTimeScale times this one.
+    bool PredictNextChange(Vector3& start, const HermitianCurve*& curve, float& targetX, float frameTimeScale = 1.0f) const;
     Outlook Judge(const Vector3& start, const HermitianCurve& curve, float targetX);
+    // The number of the first block a change from start along curve is judged against
+    // (0: none, a perfect transition).
+    int BlockOnPath(const Vector3& start, const HermitianCurve& curve);
+    // No block on the path, with GAP_MARGIN to spare along the track on either side.
+    bool ClearOfBlocks(const Vector3& start, const HermitianCurve& curve);
+    // The largest number met by the change started at start or GAP_MARGIN before or after.
+    int RiskOnPath(const Vector3& start, const HermitianCurve& curve);
     // Nearest obstacle ahead in the lane at x within range (distance, or a negative
     // number for none); also sums the pick-ups met before it.
     float ScanLane(float x, float fromY, float range, int* pickUps);
@@ -79,6 +87,7 @@ private:
     std::array<const HermitianCurve*, 4> _curves{};
     float _halfHeight = 0.0f;
     float _lastTapTime = -1.0f;
+    int _framesInGap = 0;  // frames waited while a tap would already pass through a gap
 
     static constexpr int OVERLAP_CAPACITY = 16;
     std::array<Collider2D*, OVERLAP_CAPACITY> _overlaps{};

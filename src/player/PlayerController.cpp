@@ -117,11 +117,13 @@ void PlayerController::TapStep() {
 }
 
 void PlayerController::TapIntake() {
-    if (!isTouchOn) return;
     const Input& in = scene().input;
     // A press that lands on a control belongs to the UI, not to the snake.
     const bool tapped = (in.GetPointerDown() && !in.IsPointerOverUi()) || in.GetKeyDown(KeyCode::A);
-    if (!tapped || _tapCount > 2 || GuideTerminate()) return;
+    // A hint freezes the game until a tap, also one that comes up under the auto-breaker,
+    // which has taken the taps: dismissing it must not wait for touch to come back.
+    if (!tapped || GuideTerminate()) return;
+    if (!isTouchOn || _tapCount > 2) return;
     ++_tapCount;
     if (VibrationManager* v = vibrationManager.Get()) v->VibrateOnClick();
 }

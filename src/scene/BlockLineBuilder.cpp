@@ -43,6 +43,7 @@ void BuildBlockLine(Scene& scene, const GameSceneTuning& t, const TrackLinks& li
     blocks._blockMaterialRed = Mat(b.red);
     BlockLook look;
     look.size = b.size;
+    look.colliderSize = b.colliderSize;
     look.numberSize = b.numberSize;
     look.numberColor = b.numberColor;
     look.material = blocks._blockMaterialGreen;

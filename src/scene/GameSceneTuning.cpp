@@ -155,6 +155,9 @@ bool GameSceneTuning::Load(const std::string& path, GameSceneTuning& out, std::s
         if (Num(blocks, "spacing", b.spacing, 0.1f, 2.0f * MAX_SIZE) && sizeRead && b.size >= b.spacing) {
             blocks.AddError("size", "must be less than spacing (the gaps are the perfect transitions)");
         }
+        if (Num(blocks, "colliderSize", b.colliderSize, 0.01f, MAX_SIZE) && sizeRead && b.colliderSize > b.size) {
+            blocks.AddError("colliderSize", "must be at most size");
+        }
         Num(blocks, "numberSize", b.numberSize, 0.01f, MAX_SIZE);
         blocks.Read("numberColor", b.numberColor);
         Num(blocks, "maxDistanceFromCamera", b.maxDistanceFromCamera, 0.1f, 10.0f * MAX_DISTANCE);

@@ -65,6 +65,7 @@ struct GameSceneTuning {
     struct Blocks {
         int count = 0;
         float spacing = 0.0f, size = 0.0f, numberSize = 0.0f;
+        float colliderSize = 0.0f;  // edge of the square the head is judged against
         Color numberColor;
         float maxDistanceFromCamera = 0.0f, turnDuration = 0.0f;
         Color green, yellow, red;

@@ -17,7 +17,7 @@ Template MakeBlockTemplate(const BlockLook& look) {
         Scene& scene = root.scene();
         root.name = "Block";
         root.tag = "Block";
-        root.AddComponent<BoxCollider2D>().size = Vector2(look.size, look.size);
+        root.AddComponent<BoxCollider2D>().size = Vector2(look.colliderSize, look.colliderSize);
         root.AddComponent<ScoreComponent>();
         root.AddComponent<HitBlock>();
         auto& colors = root.AddComponent<ColorChanger>();

@@ -10,6 +10,9 @@ class Material;
 
 struct BlockLook {
     float size = 1.6f;             // edge of the cube
+    // Edge of the square trigger the swings are judged against. A little smaller than
+    // the cube, so that a swing aimed at a gap gets through it.
+    float colliderSize = 1.6f;
     float numberSize = 0.55f;      // height of the number's capitals
     Color numberColor = Color::White();
     std::shared_ptr<Material> material;  // until the line paints it

@@ -115,11 +115,12 @@ TEST_F(BotTest, TheSeriesReportAddsUpOverItsRuns) {
     EXPECT_NEAR(summary["average_frames"].get<double>(), frames / 3.0, 1e-3);
 }
 
-// Level 1 asks for 45 segments in at least 25 s; the bot gathers them, crosses the
-// finish line and presses on through the level-up popup within 40 s.
+// Level 1 asks for 45 segments in at least 18 s; the bot gathers them, crosses the
+// finish line and presses on through the level-up popup within a minute (its many
+// perfect transitions spend some of it in slow motion).
 TEST_F(BotTest, ReachesALevelUp) {
     const std::string file = dir.File("up.json");
-    ASSERT_EQ(RunGame("--bot --frames 2400 --seed 1 --runs 1 --report " + file).exitCode, 0);
+    ASSERT_EQ(RunGame("--bot --frames 3600 --seed 1 --runs 1 --report " + file).exitCode, 0);
     const auto report = ReadJson(file);
     EXPECT_EQ(report["summary"]["runs_with_level_up"], 1) << report.dump();
     EXPECT_EQ(report["runs"][0]["end_level"], 1);

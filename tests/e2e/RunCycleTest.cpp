@@ -94,6 +94,10 @@ protected:
                 c.timeScaleBack = true;
             }
             if (c.continueFrame >= 0 && c.offerFrame < 0 && offer->isSecondChancePopupShow) c.offerFrame = f;
+            // The bot threads the gaps too well to die soon: once the level-up is over it
+            // lets go, as a player who stops tapping, and works the screens again from the
+            // offer on.
+            bot.SetEnabled(!(c.timeScaleBack && c.offerFrame < 0));
             if (c.offerFrame >= 0 && c.gameOverFrame < 0 && state->IsGameOver()) {
                 c.gameOverFrame = f;
                 c.levelAtDeath = levels->CurrentLevelIndex();

@@ -208,6 +208,22 @@ TEST_P(InPlayHintTest, FreezesUntilATapThatOnlyDismissesIt) {
     EXPECT_FLOAT_EQ(scene->time.timeScale, 1.0f);
 }
 
+// The auto-breaker takes the taps (touch off) and breaks blocks and eats pick-ups, so a
+// fresh installation can meet its first block or pick-up under it: the frozen game must
+// still come back at a tap, which then changes no lane.
+TEST_P(InPlayHintTest, ATapDismissesItWhileTouchIsOff) {
+    const HintCase& c = GetParam();
+    controller->isTouchOn = false;
+    Trigger(c.hint);
+    ASSERT_TRUE(IsUp(c.hint));
+    Tap();
+    EXPECT_FALSE(IsUp(c.hint));
+    EXPECT_FLOAT_EQ(scene->time.timeScale, 1.0f);
+    Tap();
+    EXPECT_EQ(transitions, 0) << "with touch off, taps still change no lane";
+    EXPECT_EQ(controller->_tapCount, 0);
+}
+
 TEST_P(InPlayHintTest, NotShownAgainAfterTheAppClosedWhileItWasUp) {
     const HintCase& c = GetParam();
     Trigger(c.hint);

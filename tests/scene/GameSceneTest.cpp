@@ -1,8 +1,13 @@
 // The game scene as assets/scene.json builds it: the names, tags and child orders the
 // components find each other by, and where the block line puts new things.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -20,9 +25,11 @@
 #include "player/FollowableComponent.h"
 #include "player/PlayerController.h"
 #include "player/PlayerLiveCalculator.h"
+#include "player/PlayerSpeed.h"
 #include "player/ScoreComponent.h"
 #include "scene/GameScene.h"
 #include "support/GameSceneRig.h"
+#include "support/TempDir.h"
 #include "track/BackgroundColor.h"
 #include "track/BlockGenerator.h"
 #include "track/CollectibleBaseAnimator.h"
@@ -131,6 +138,7 @@ TEST_F(GameSceneTest, NewBlocksLandJustAboveTheView) {
 // Under the auto-breaker the marks on the blocks steer the snake: it swings by itself,
 // breaks blocks for free and lives through the whole booster.
 TEST_F(GameSceneTest, TheAutoBreakerSteersTheSnakeThroughTheBlockLine) {
+    constexpr int START_COUNT = PlayerLiveCalculator::START_LIVE_COUNT;
     GameObject* player = scene.FindWithTag("Player");
     auto* controller = player->GetComponent<PlayerController>();
     auto* state = scene.FindWithTag("GameManager")->GetComponent<GameState>();
@@ -142,6 +150,11 @@ TEST_F(GameSceneTest, TheAutoBreakerSteersTheSnakeThroughTheBlockLine) {
     int swings = 0, hits = 0;
     bool wasLeft = controller->isLeft;
     wave->onBlockDestroy.Subscribe([&](GameObject&) { ++hits; });
+    // Pick-ups met on the way add to the count; no block takes from it.
+    auto* live = player->GetComponent<PlayerLiveCalculator>();
+    int charged = 0, lowest = START_COUNT;
+    live->PlayerLiveUpdatedByBlockEvent.Subscribe([&](int) { ++charged; });
+    live->onPlayerLiveCountChanged.Subscribe([&](int n) { lowest = std::min(lowest, n); });
     for (int i = 0; i < 5 * 60; ++i) {
         scene.Step(1.0f / 60.0f);
         if (controller->isLeft != wasLeft) ++swings;
@@ -150,47 +163,182 @@ TEST_F(GameSceneTest, TheAutoBreakerSteersTheSnakeThroughTheBlockLine) {
     EXPECT_GE(swings, 4) << "it switches lanes by itself at the marks";
     EXPECT_GE(hits, 2) << "and goes through blocks";
     EXPECT_TRUE(state->IsInGame());
-    EXPECT_EQ(player->GetComponent<ScoreComponent>()->GetScore(), PlayerLiveCalculator::START_LIVE_COUNT)
-        << "every hit is free";
+    EXPECT_EQ(charged, 0) << "every hit is free";
+    EXPECT_EQ(lowest, START_COUNT);
+    EXPECT_GE(player->GetComponent<ScoreComponent>()->GetScore(), START_COUNT);
     EXPECT_FALSE(controller->isTouchOn) << "taps are the booster's";
 }
 
-// The line's gaps are wide enough for the head: a swing started so that the middle of
-// its crossing meets the middle of a gap between two whole blocks is a perfect transition.
-TEST_F(GameSceneTest, ASwingTimedThroughTheMiddleOfAGapIsPerfect) {
-    GameObject* player = scene.FindWithTag("Player");
-    auto* controller = player->GetComponent<PlayerController>();
-    auto* perfect = player->GetComponent<PerfectTransitionHandler>();
-    controller->OnFirstTouch();
-    scene.Step(1.0f / 60.0f);
+// Swings through the shipped line, tapped as a player taps (the A key) while the head
+// cruises in its lane. The window of starts that passes a gap is worked out from the
+// shipped curve and line: the samples of the perfect-transition test that can reach a
+// block (those within its half width and their radius of the line) must all clear the
+// two blocks' squares.
+class PerfectSwingTest : public GameSceneTest {
+protected:
+    static constexpr float SAMPLE_RADIUS = 0.2f;
+    static constexpr float SAMPLES[4] = {0.3541929f, 0.5005737f, 0.4357821f, 0.5639842f};
 
-    // Where the crossing's samples lie along y, relative to the swing's start.
-    const HermitianCurve& curve = *player->GetComponent<HermitianCurve>();
-    const float crossing = 0.5f * (curve.GetPointOnCurve(0.4357821f).y + curve.GetPointOnCurve(0.5639842f).y);
-    std::vector<GameObject*> blocks;
-    scene.FindGameObjectsWithTag("Block", blocks);
-    std::sort(blocks.begin(), blocks.end(), [](GameObject* a, GameObject* b) { return a->transform().position().y < b->transform().position().y; });
-    const float headY = player->transform().position().y;
-    float gap = 0.0f;  // the middle of the first gap far enough ahead to swing at
-    for (std::size_t i = 0; i + 1 < blocks.size() && gap == 0.0f; ++i) {
-        const float middle = 0.5f * (blocks[i]->transform().position().y + blocks[i + 1]->transform().position().y);
-        if (middle - crossing > headY + 1.0f) gap = middle;
+    void SetUp() override {
+        GameSceneTest::SetUp();
+        player = scene.FindWithTag("Player");
+        controller = player->GetComponent<PlayerController>();
+        perfect = player->GetComponent<PerfectTransitionHandler>();
+        speed = player->GetComponent<PlayerSpeed>();
+        controller->OnFirstTouch();
+        // The first change and its slow-down are over and the head cruises in its lane.
+        for (int i = 0; i < 150; ++i) scene.Step(STEP);
+        ASSERT_FALSE(controller->isTransitionStarted);
+        std::vector<HermitianCurve*> curves;
+        player->GetComponents(curves);
+        ASSERT_EQ(curves.size(), 4u);
+        curve = curves[controller->isLeft ? 1u : 0u];  // the next change, from this lane
+        lo = 1e9f;
+        hi = -1e9f;
+        const float reach = tuning.blocks.colliderSize * 0.5f + SAMPLE_RADIUS;
+        const float fromX = controller->isLeft ? controller->rightPosition : controller->leftPosition;
+        for (float p : SAMPLES) {
+            const Vector2 at = curve->GetPointOnCurve(p);
+            if (std::fabs(fromX + at.x) >= reach) continue;  // passes beside the line
+            lo = std::min(lo, at.y);
+            hi = std::max(hi, at.y);
+        }
+        ASSERT_LT(lo, hi);
     }
-    ASSERT_NE(gap, 0.0f);
 
-    // The head moves a few hundredths of a unit per frame: tap in the frame closest to
-    // the start that centres the crossing on the gap.
-    float previous = player->transform().position().y;
-    for (int i = 0; i < 600 && player->transform().position().y < gap - crossing; ++i) {
-        previous = player->transform().position().y;
-        scene.Step(1.0f / 60.0f);
+    // The line's blocks, rearmost first.
+    std::vector<GameObject*> Blocks() {
+        std::vector<GameObject*> blocks;
+        scene.FindGameObjectsWithTag("Block", blocks);
+        std::sort(blocks.begin(), blocks.end(),
+                  [](GameObject* a, GameObject* b) { return a->transform().position().y < b->transform().position().y; });
+        return blocks;
     }
-    ASSERT_GE(player->transform().position().y, gap - crossing) << "the head never got there";
-    ASSERT_LT(player->transform().position().y - previous, 0.2f);
-    controller->SimulateTap();
-    scene.Step(1.0f / 60.0f);
-    EXPECT_TRUE(controller->isTransitionStarted);
-    EXPECT_TRUE(perfect->isPerfectTransition()) << "a swing through the middle of a gap touches no block";
+    // The first pair of neighbours whose gap a swing can still be aimed at.
+    std::size_t GapAhead(const std::vector<GameObject*>& blocks) const {
+        const float headY = player->transform().position().y;
+        for (std::size_t i = 0; i + 1 < blocks.size(); ++i) {
+            if (blocks[i]->transform().position().y + Half() - lo > headY + 3.0f) return i;
+        }
+        return blocks.size();
+    }
+    float Half() const { return tuning.blocks.colliderSize * 0.5f + SAMPLE_RADIUS; }
+
+    // Taps in the frame whose step brings the head nearest to startY; the change starts
+    // there. Returns where it started.
+    float SwingFrom(float startY) {
+        for (int i = 0; i < 1200; ++i) {
+            const float y = player->transform().position().y;
+            const float step = speed->GetSpeed() * STEP;
+            if (y + step >= startY - step * 0.5f) {
+                scene.input.PushKeyDown(KeyCode::A);
+                scene.Step(STEP);
+                scene.Step(STEP);  // the test runs in the change's first step
+                return controller->curveStartPositon.y;
+            }
+            scene.Step(STEP);
+        }
+        ADD_FAILURE() << "the head never reached " << startY;
+        return 0.0f;
+    }
+
+    static constexpr float STEP = 1.0f / 60.0f;
+    GameObject* player = nullptr;
+    PlayerController* controller = nullptr;
+    PerfectTransitionHandler* perfect = nullptr;
+    PlayerSpeed* speed = nullptr;
+    HermitianCurve* curve = nullptr;
+    float lo = 0.0f, hi = 0.0f;  // span along y of the samples that meet the line
+};
+
+// The window is a good share of a block period, many frames of cruising: a perfect
+// transition is something to aim at, not luck.
+TEST_F(PerfectSwingTest, TheWindowThroughAGapIsManyFramesWide) {
+    const float window = tuning.blocks.spacing - 2.0f * Half() - (hi - lo);
+    const float perFrame = speed->GetSpeed() * STEP;
+    EXPECT_GT(window, 0.2f * tuning.blocks.spacing) << "of the block period";
+    EXPECT_GE(window / perFrame, 10.0f) << "frames at the cruising speed of " << speed->GetSpeed();
+}
+
+struct GapOffset {
+    float share;  // where in the window the swing starts, 0 its first start, 1 its last
+};
+
+class PerfectSwingOffsetTest : public PerfectSwingTest, public ::testing::WithParamInterface<GapOffset> {};
+
+TEST_P(PerfectSwingOffsetTest, ASwingTappedAnywhereInTheWindowIsPerfect) {
+    const std::vector<GameObject*> blocks = Blocks();
+    const std::size_t k = GapAhead(blocks);
+    ASSERT_LT(k + 1, blocks.size());
+    const float first = blocks[k]->transform().position().y + Half() - lo;
+    const float last = blocks[k + 1]->transform().position().y - Half() - hi;
+    ASSERT_LT(first, last);
+    const float target = first + GetParam().share * (last - first);
+    const float start = SwingFrom(target);
+    ASSERT_TRUE(controller->isTransitionStarted);
+    ASSERT_GE(start, first);
+    ASSERT_LE(start, last);
+    EXPECT_TRUE(perfect->isPerfectTransition()) << "a swing from " << start << " through the gap " << first << ".." << last;
+    EXPECT_EQ(perfect->GetBlockHitCurveParam(), std::numeric_limits<float>::infinity()) << "no block armed";
+}
+
+INSTANTIATE_TEST_SUITE_P(AcrossTheWindow, PerfectSwingOffsetTest,
+                         ::testing::Values(GapOffset{0.1f}, GapOffset{0.3f}, GapOffset{0.5f}, GapOffset{0.7f}, GapOffset{0.9f}));
+
+// A destroyed block leaves a hole two gaps wide: a swing aimed through where it stood is
+// perfect, and the same swing with the block standing hits it.
+TEST_F(PerfectSwingTest, ASwingThroughTheHoleOfADestroyedBlockIsPerfect) {
+    const std::vector<GameObject*> blocks = Blocks();
+    const std::size_t k = GapAhead(blocks) + 1;
+    ASSERT_LT(k + 1, blocks.size());
+    GameObject& gone = *blocks[k];
+    const float middle = gone.transform().position().y - 0.5f * (lo + hi);  // crossing centred on it
+    Collider2D* collider = gone.GetComponent<Collider2D>();
+    ASSERT_NE(collider, nullptr);
+    collider->SetEnabled(false);  // as a destroyed block is hidden
+    SwingFrom(middle);
+    EXPECT_TRUE(perfect->isPerfectTransition());
+
+    // The next hole-sized span with its block in place: the swing is judged against it.
+    for (int i = 0; i < 120 && controller->isTransitionStarted; ++i) scene.Step(STEP);
+    for (int i = 0; i < 120; ++i) scene.Step(STEP);  // back to cruising speed
+    ASSERT_FALSE(controller->isTransitionStarted);
+    const std::vector<GameObject*> now = Blocks();
+    const std::size_t j = GapAhead(now) + 1;
+    ASSERT_LT(j, now.size());
+    curve = [&] {
+        std::vector<HermitianCurve*> curves;
+        player->GetComponents(curves);
+        return curves[controller->isLeft ? 1u : 0u];
+    }();
+    SwingFrom(now[j]->transform().position().y - 0.5f * (lo + hi));
+    EXPECT_FALSE(perfect->isPerfectTransition()) << "a standing block in the way is hit";
+}
+
+// The square the swings are judged against lies within the cube that is drawn.
+TEST(GameSceneTuningBlocks, AColliderLargerThanTheCubeIsRefused) {
+    const std::string source = DataFile::AssetPath("");
+    auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    nlohmann::json scene = nlohmann::json::parse(read(DataFile::AssetPath("scene.json")));
+    TempDir dir;
+    dir.Write("levels.json", read(DataFile::AssetPath("levels.json")));
+    GameSceneTuning tuning;
+    std::string error;
+    scene["blocks"]["colliderSize"] = scene["blocks"]["size"].get<double>() + 0.1;
+    ASSERT_FALSE(GameSceneTuning::Load(dir.Write("scene.json", scene.dump()), tuning, error));
+    EXPECT_NE(error.find("colliderSize"), std::string::npos) << error;
+    scene["blocks"]["colliderSize"] = 0.0;
+    error.clear();
+    ASSERT_FALSE(GameSceneTuning::Load(dir.Write("scene.json", scene.dump()), tuning, error));
+    EXPECT_NE(error.find("colliderSize"), std::string::npos) << error;
+    scene["blocks"]["colliderSize"] = scene["blocks"]["size"];
+    error.clear();
+    EXPECT_TRUE(GameSceneTuning::Load(dir.Write("scene.json", scene.dump()), tuning, error)) << error;
 }
 
 // The floor is the background that changes at each level-up: its colours are the
