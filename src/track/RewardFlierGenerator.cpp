@@ -16,28 +16,19 @@
 void RewardFlierGenerator::Awake() {
     // Class-wide and raised during start-up: taken at creation so the first selection
     // is not missed by whoever raises it when first active.
-    _skinHandle = AbstractChallengeProgress::OnSelectSkin.Subscribe(this, &RewardFlierGenerator::OnSelectSkin);
+    Listen(AbstractChallengeProgress::OnSelectSkin, &RewardFlierGenerator::OnSelectSkin);
 }
 
 void RewardFlierGenerator::Start() {
     if (StringWave* wave = blockStringWave.Get()) {
-        _blockHandle = wave->onBlockDestroy.Subscribe(this, &RewardFlierGenerator::OnBlockDestroy);
+        Listen(wave->onBlockDestroy, &RewardFlierGenerator::OnBlockDestroy);
     }
     if (PerfectWave* perfect = blockPerfectWave.Get()) {
-        _perfectHandle = perfect->onPerfectWave.Subscribe(this, &RewardFlierGenerator::OnSpawnFlier);
+        Listen(perfect->onPerfectWave, &RewardFlierGenerator::OnSpawnFlier);
     }
     if (PlayerLiveCalculator* live = playerLiveCalculator.Get()) {
-        _collectedHandle = live->CollectibleCollectedEvent.Subscribe(this, &RewardFlierGenerator::CollectibleCollectedEvent);
+        Listen(live->CollectibleCollectedEvent, &RewardFlierGenerator::CollectibleCollectedEvent);
     }
-}
-
-void RewardFlierGenerator::OnDestroy() {
-    AbstractChallengeProgress::OnSelectSkin.Unsubscribe(_skinHandle);
-    _skinHandle = {};
-    if (StringWave* wave = blockStringWave.Get()) wave->onBlockDestroy.Unsubscribe(_blockHandle);
-    if (PerfectWave* perfect = blockPerfectWave.Get()) perfect->onPerfectWave.Unsubscribe(_perfectHandle);
-    if (PlayerLiveCalculator* live = playerLiveCalculator.Get()) live->CollectibleCollectedEvent.Unsubscribe(_collectedHandle);
-    _blockHandle = _perfectHandle = _collectedHandle = {};
 }
 
 void RewardFlierGenerator::OnBlockDestroy(GameObject& block) {

@@ -32,7 +32,6 @@ public:
 
     void Awake() override;
     void Start() override;
-    void OnDestroy() override;
 
     void OnBlockDestroy(GameObject& block);
     void OnSpawnFlier(Vector3 position, int score);
@@ -43,8 +42,4 @@ public:
 
 private:
     ChallengeItem _challengeItem;
-    EventHandle _blockHandle;
-    EventHandle _perfectHandle;
-    EventHandle _collectedHandle;
-    EventHandle _skinHandle;
 };

@@ -50,7 +50,6 @@ public:
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
-    void OnDestroy() override;
 
     void Show();
     void Hide();
@@ -67,7 +66,7 @@ public:
 private:
     void UnsubscribeLogin();
 
-    EventHandle _blockDestroyHandle, _loginHandle, _uploadHandle;
+    EventHandle _loginHandle, _uploadHandle;
     Ref<FacebookManager> _loginSource;  // the manager _loginHandle belongs to
     SequenceHandle _uploadDelay;
 };
