@@ -10,22 +10,18 @@
 #include "track/CollectibleGenerator.h"
 
 void DynamicDificultyBalancingManager::Start() {
-    _subscribedState = gameState;
-    if (GameState* state = _subscribedState.Get()) {
-        _gameOverHandle = state->OnGameOverEvent.Subscribe(this, &DynamicDificultyBalancingManager::OnGameOver);
+    if (GameState* state = gameState.Get()) {
+        Listen(state->OnGameOverEvent, &DynamicDificultyBalancingManager::OnGameOver);
     } else {
         Log::Error("DynamicDificultyBalancingManager: no game state set; levels are never eased");
     }
-    _subscribedLevels = levelManager;
-    if (LevelManager* levels = _subscribedLevels.Get()) {
-        _levelUpHandle = levels->LevelUpEvent.Subscribe(this, &DynamicDificultyBalancingManager::OnLevelUp);
+    if (LevelManager* levels = levelManager.Get()) {
+        Listen(levels->LevelUpEvent, &DynamicDificultyBalancingManager::OnLevelUp);
     } else {
         Log::Error("DynamicDificultyBalancingManager: no level manager set; the easing carries over level-ups");
     }
-    _subscribedLevelData = levelDataManager;
-    if (LevelDataManager* data = _subscribedLevelData.Get()) {
-        _configurationHandle =
-            data->ConfigurationFinishedEvent.Subscribe(this, &DynamicDificultyBalancingManager::OnConfigurationFinished);
+    if (LevelDataManager* data = levelDataManager.Get()) {
+        Listen(data->ConfigurationFinishedEvent, &DynamicDificultyBalancingManager::OnConfigurationFinished);
     } else {
         Log::Error("DynamicDificultyBalancingManager: no level data manager set; the limits keep the first level's");
     }
@@ -36,15 +32,6 @@ void DynamicDificultyBalancingManager::Start() {
                    gameOverCountThresholdToMakeLevelEasier);
     }
     ResetLimits();
-}
-
-void DynamicDificultyBalancingManager::OnDestroy() {
-    if (GameState* state = _subscribedState.Get()) state->OnGameOverEvent.Unsubscribe(_gameOverHandle);
-    if (LevelManager* levels = _subscribedLevels.Get()) levels->LevelUpEvent.Unsubscribe(_levelUpHandle);
-    if (LevelDataManager* data = _subscribedLevelData.Get()) data->ConfigurationFinishedEvent.Unsubscribe(_configurationHandle);
-    _gameOverHandle = {};
-    _levelUpHandle = {};
-    _configurationHandle = {};
 }
 
 void DynamicDificultyBalancingManager::OnConfigurationFinished() { ResetLimits(); }

@@ -32,7 +32,6 @@ public:
     float easierRatio = 0.1f;  // one step, a fraction: of the period and of 100 percent
 
     void Start() override;
-    void OnDestroy() override;
 
     void OnGameOver();
     void OnLevelUp(int levelIndex);
@@ -55,9 +54,4 @@ private:
     // The shortest period easing may reach (the name is the tuning's: "max" easing).
     float _maxCollectiblePeriodInSeconds = 0.0f;
     float _maxEasyBlockProbability = MAX_EASY_BLOCK_PROBABILITY;
-
-    Ref<GameState> _subscribedState;  // those subscribed to, for OnDestroy
-    Ref<LevelManager> _subscribedLevels;
-    Ref<LevelDataManager> _subscribedLevelData;
-    EventHandle _gameOverHandle, _levelUpHandle, _configurationHandle;
 };

@@ -12,9 +12,8 @@
 #include "track/PowerUpGenerator.h"
 
 void LevelDataManager::Awake() {
-    _subscribedLevelManager = _levelManager;
-    if (LevelManager* levels = _subscribedLevelManager.Get()) {
-        _levelUpHandle = levels->LevelUpEvent.Subscribe(this, &LevelDataManager::OnLevelUp);
+    if (LevelManager* levels = _levelManager.Get()) {
+        Listen(levels->LevelUpEvent, &LevelDataManager::OnLevelUp);
     } else {
         Log::Error("LevelDataManager: no level manager set; level-ups keep the first row");
     }
@@ -29,11 +28,6 @@ void LevelDataManager::Start() {
     if (!_powerUpGenerator) Log::Error("LevelDataManager: no PowerUpGenerator set");
     const LevelManager* levels = _levelManager.Get();
     ConfigureGameComponents(levels ? levels->CurrentLevelIndex() : 0);
-}
-
-void LevelDataManager::OnDestroy() {
-    if (LevelManager* levels = _subscribedLevelManager.Get()) levels->LevelUpEvent.Unsubscribe(_levelUpHandle);
-    _levelUpHandle = {};
 }
 
 void LevelDataManager::OnLevelUp(int levelIndex) { ConfigureGameComponents(levelIndex); }

@@ -35,7 +35,6 @@ public:
 
     void Awake() override;
     void Start() override;
-    void OnDestroy() override;
 
     // Applies the row serving levelIndex. With an empty table nothing is applied and
     // no event is raised (logged).
@@ -44,6 +43,4 @@ public:
 
 private:
     LevelData _currentLevelData;
-    Ref<LevelManager> _subscribedLevelManager;
-    EventHandle _levelUpHandle;
 };

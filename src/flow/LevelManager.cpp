@@ -26,15 +26,13 @@ int LevelManager::StoredLevelIndex(const ISettingsStore& store) {
 void LevelManager::Awake() {
     _currentLevelIndex = StoredLevelIndex(scene().settings());
 
-    _subscribedLive = _playerLiveCalculator;
-    if (PlayerLiveCalculator* live = _subscribedLive.Get()) {
-        _scoreHandle = live->GameScoreChangedEvent.Subscribe(this, &LevelManager::OnGameScoreChanged);
+    if (PlayerLiveCalculator* live = _playerLiveCalculator.Get()) {
+        Listen(live->GameScoreChangedEvent, &LevelManager::OnGameScoreChanged);
     } else {
         Log::Error("LevelManager: no live count set; the level's target is never reached");
     }
-    _subscribedState = _gameState;
-    if (GameState* state = _subscribedState.Get()) {
-        _gameOverHandle = state->OnGameOverEvent.Subscribe(this, &LevelManager::OnGameOver);
+    if (GameState* state = _gameState.Get()) {
+        Listen(state->OnGameOverEvent, &LevelManager::OnGameOver);
     } else {
         Log::Error("LevelManager: no game state set; the target is never reached and a game over keeps the level's HP");
     }
@@ -42,16 +40,7 @@ void LevelManager::Awake() {
         if (GameObject* bar = scene().FindWithTag("LevelProgress")) _levelProgress = bar->GetComponent<LevelProgress>();
     }
     _subscribedProgress = _levelProgress;
-    if (LevelProgress* bar = _subscribedProgress.Get()) _nextLevelHandle = bar->onNextLevel.Subscribe(this, &LevelManager::OnNextLevel);
-}
-
-void LevelManager::OnDestroy() {
-    if (PlayerLiveCalculator* live = _subscribedLive.Get()) live->GameScoreChangedEvent.Unsubscribe(_scoreHandle);
-    if (GameState* state = _subscribedState.Get()) state->OnGameOverEvent.Unsubscribe(_gameOverHandle);
-    if (LevelProgress* bar = _subscribedProgress.Get()) bar->onNextLevel.Unsubscribe(_nextLevelHandle);
-    _scoreHandle = {};
-    _gameOverHandle = {};
-    _nextLevelHandle = {};
+    if (LevelProgress* bar = _subscribedProgress.Get()) Listen(bar->onNextLevel, &LevelManager::OnNextLevel);
 }
 
 void LevelManager::OnGameScoreChanged(int n) {

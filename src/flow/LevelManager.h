@@ -44,7 +44,6 @@ public:
     void CurrentTargetHp(int hp) { _currentTargetHp = hp; }
 
     void Awake() override;
-    void OnDestroy() override;
 
     // Called by the level-up sequence once the head is past the finish line.
     void OnLevelUp();
@@ -63,12 +62,9 @@ private:
     int _targetHpForLevelUp = 5;
     int _currentTargetHp = 0;
 
-    Ref<PlayerLiveCalculator> _subscribedLive;  // those subscribed to, for OnDestroy
-    Ref<GameState> _subscribedState;
-    Ref<LevelProgress> _subscribedProgress;
+    Ref<LevelProgress> _subscribedProgress;  // the bar whose onNextLevel ends a level-up
     // From a level-up until the player presses on: the level score still holds the old
     // level's HP, so nothing may count towards the new target before then.
     bool _awaitingNextLevel = false;
-    EventHandle _scoreHandle, _gameOverHandle, _nextLevelHandle;
     SequenceHandle _clearHandle;
 };

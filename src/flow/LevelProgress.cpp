@@ -37,32 +37,17 @@ void LevelProgress::Awake() {
         if (GameObject* gm = scene().FindWithTag("GameManager")) _gameState = gm->GetComponent<GameState>();
     }
 
-    _subscribedLevels = _levelManager;
-    if (LevelManager* levels = _subscribedLevels.Get()) {
-        _levelUpHandle = levels->LevelUpEvent.Subscribe(this, &LevelProgress::OnLevelUp);
-        _scoreHandle = levels->LevelScoreUpdatedEvent.Subscribe(this, &LevelProgress::OnLevelScoreUpdated);
+    if (LevelManager* levels = _levelManager.Get()) {
+        Listen(levels->LevelUpEvent, &LevelProgress::OnLevelUp);
+        Listen(levels->LevelScoreUpdatedEvent, &LevelProgress::OnLevelScoreUpdated);
     } else {
         Log::Error("LevelProgress: no LevelManager; the bar stays empty and no level-up is played");
     }
-    _subscribedState = _gameState;
-    if (GameState* state = _subscribedState.Get()) {
-        _gameOverHandle = state->OnGameOverEvent.Subscribe(this, &LevelProgress::OnGameOver);
+    if (GameState* state = _gameState.Get()) {
+        Listen(state->OnGameOverEvent, &LevelProgress::OnGameOver);
     } else {
         Log::Error("LevelProgress: no GameState; no level-up is played");
     }
-}
-
-void LevelProgress::OnDestroy() {
-    if (LevelManager* levels = _subscribedLevels.Get()) {
-        levels->LevelUpEvent.Unsubscribe(_levelUpHandle);
-        levels->LevelScoreUpdatedEvent.Unsubscribe(_scoreHandle);
-    }
-    if (GameState* state = _subscribedState.Get()) state->OnGameOverEvent.Unsubscribe(_gameOverHandle);
-    if (UIElementGroup* popup = _subscribedPopup.Get()) {
-        popup->ShowFinishEvent.Unsubscribe(_showHandle);
-        popup->HideFinishEvent.Unsubscribe(_hideHandle);
-    }
-    _levelUpHandle = _scoreHandle = _gameOverHandle = _showHandle = _hideHandle = {};
 }
 
 void LevelProgress::Update() {
@@ -177,7 +162,7 @@ void LevelProgress::LevelUpInternal() {
     }
     DropPopupHandlers();
     _subscribedPopup = popup;
-    _showHandle = popup->ShowFinishEvent.Subscribe(this, &LevelProgress::OnShowFinished);
+    _showHandle = Listen(popup->ShowFinishEvent, &LevelProgress::OnShowFinished);
     popup->Show();
 }
 
@@ -196,7 +181,7 @@ void LevelProgress::OnNextLevelButtonClickEditor() {
     if (popup) {
         DropPopupHandlers();
         _subscribedPopup = popup;
-        _hideHandle = popup->HideFinishEvent.Subscribe(this, &LevelProgress::OnHideFinished);
+        _hideHandle = Listen(popup->HideFinishEvent, &LevelProgress::OnHideFinished);
         popup->Hide();
     }
     RefreshLabels();

@@ -76,7 +76,6 @@ public:
 
     void Awake() override;
     void Update() override;
-    void OnDestroy() override;
 
 private:
     void SlowDown();
@@ -106,9 +105,7 @@ private:
     bool _isFlagShown = false;  // kept also without a flag object
     float _flagFraction = 0.0f;
 
-    // Those subscribed to, so that OnDestroy reaches them even if the fields change.
-    Ref<LevelManager> _subscribedLevels;
-    Ref<GameState> _subscribedState;
+    // The popup whose one-shot finish handlers are armed, even if the field changes.
     Ref<UIElementGroup> _subscribedPopup;
-    EventHandle _gameOverHandle, _levelUpHandle, _scoreHandle, _showHandle, _hideHandle;
+    EventHandle _showHandle, _hideHandle;
 };

@@ -22,31 +22,22 @@ void LevelUpViewManager::Start() {
     }
     if (!_cameraHolder) Log::Error("LevelUpViewManager: no camera holder; the finish line stays where it stands");
 
-    _subscribedLive = _playerLiveCalculator;
-    if (PlayerLiveCalculator* live = _subscribedLive.Get()) {
-        _reachedHandle = live->PlayerReachedFinishLineEvent.Subscribe(this, &LevelUpViewManager::OnPlayerReachedFinishLine);
+    if (PlayerLiveCalculator* live = _playerLiveCalculator.Get()) {
+        Listen(live->PlayerReachedFinishLineEvent, &LevelUpViewManager::OnPlayerReachedFinishLine);
     } else {
         Log::Error("LevelUpViewManager: no live count; crossing the finish line goes unnoticed");
     }
-    _subscribedLevels = _levelManager;
-    if (LevelManager* levels = _subscribedLevels.Get()) {
-        _enoughHandle = levels->EnoughScoreToLevelUpEvent.Subscribe(this, &LevelUpViewManager::OnEnoughScoreToLevelUp);
+    if (LevelManager* levels = _levelManager.Get()) {
+        Listen(levels->EnoughScoreToLevelUpEvent, &LevelUpViewManager::OnEnoughScoreToLevelUp);
     } else {
         Log::Error("LevelUpViewManager: no level manager; the finish line never shows");
     }
     if (GameState* state = _gameState.Get()) {
-        _gameOverHandle = state->OnGameOverEvent.Subscribe(this, &LevelUpViewManager::OnGameOver);
+        Listen(state->OnGameOverEvent, &LevelUpViewManager::OnGameOver);
     } else {
         Log::Error("LevelUpViewManager on '%s': no GameState on its object; no level-up is played",
                    gameObject().name.c_str());
     }
-}
-
-void LevelUpViewManager::OnDestroy() {
-    if (PlayerLiveCalculator* live = _subscribedLive.Get()) live->PlayerReachedFinishLineEvent.Unsubscribe(_reachedHandle);
-    if (LevelManager* levels = _subscribedLevels.Get()) levels->EnoughScoreToLevelUpEvent.Unsubscribe(_enoughHandle);
-    if (GameState* state = _gameState.Get()) state->OnGameOverEvent.Unsubscribe(_gameOverHandle);
-    _reachedHandle = _enoughHandle = _gameOverHandle = {};
 }
 
 void LevelUpViewManager::OnEnoughScoreToLevelUp() {

@@ -32,7 +32,6 @@ public:
     Ref<Transform> _cameraHolder;  // none: the object named "CameraHolder"
 
     void Start() override;
-    void OnDestroy() override;
 
     void OnEnoughScoreToLevelUp();
     void OnPlayerReachedFinishLine();
@@ -43,9 +42,5 @@ private:
     bool IsInGame() const;
 
     Ref<GameState> _gameState;
-    // Those subscribed to, so that OnDestroy reaches them even if the fields change.
-    Ref<PlayerLiveCalculator> _subscribedLive;
-    Ref<LevelManager> _subscribedLevels;
-    EventHandle _reachedHandle, _enoughHandle, _gameOverHandle;
     SequenceHandle _levelUpSequence;
 };

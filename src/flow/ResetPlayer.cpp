@@ -36,8 +36,7 @@ void ResetPlayer::Start() {
                    self.name.c_str());
     }
     if (GameOverPopup* popup = gameOverPopup.Get()) {
-        _clickSource = popup;
-        _clickHandle = popup->OnClickEvent.Subscribe(this, &ResetPlayer::OnGameOverClick);
+        Listen(popup->OnClickEvent, &ResetPlayer::OnGameOverClick);
     } else {
         Log::Error("ResetPlayer: no game-over screen; a finished run cannot be restarted");
     }
@@ -48,7 +47,7 @@ void ResetPlayer::Start() {
         _scoreSystem = gm->GetComponent<ScoreSystem>();
     }
     if (GameState* gs = _gameState.Get()) {
-        _gameOverHandle = gs->OnGameOverEvent.Subscribe(this, &ResetPlayer::ResetGame);
+        Listen(gs->OnGameOverEvent, &ResetPlayer::ResetGame);
     } else {
         Log::Error("ResetPlayer: no GameState on an object tagged GameManager; game over does not bring up the screen");
     }
@@ -66,10 +65,6 @@ void ResetPlayer::Start() {
 }
 
 void ResetPlayer::OnDestroy() {
-    if (GameState* gs = _gameState.Get()) gs->OnGameOverEvent.Unsubscribe(_gameOverHandle);
-    _gameOverHandle = {};
-    if (GameOverPopup* popup = _clickSource.Get()) popup->OnClickEvent.Unsubscribe(_clickHandle);
-    _clickHandle = {};
     // The moves' callbacks point at this component.
     _respawnMove.Kill();
     _restartMove.Kill();

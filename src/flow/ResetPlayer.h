@@ -91,8 +91,6 @@ private:
     // Scratch lists of what the hide and show walk, reused.
     std::vector<MeshRenderer*> _meshRenderers;
     std::vector<TextMesh*> _textMeshes;
-    EventHandle _gameOverHandle, _clickHandle;
-    Ref<GameOverPopup> _clickSource;  // the screen _clickHandle belongs to
     SequenceHandle _popupDelay;
     Tween _respawnMove, _restartMove, _secondChanceMove;
 };

@@ -55,15 +55,8 @@ void ScoreSystem::Start() {
 
     RefreshLevelLabels();
 
-    if (LevelProgress* bar = _levelProgress.Get()) _nextLevelHandle = bar->onNextLevel.Subscribe(this, &ScoreSystem::OnLevelUp);
-    if (LevelManager* manager = _levelManager.Get()) {
-        _justBeforeLevelUpHandle = manager->JustBeforeLevelUpEvent.Subscribe(this, &ScoreSystem::OnJustBeforeLevelUp);
-    }
-}
-
-void ScoreSystem::OnDestroy() {
-    if (LevelProgress* bar = _levelProgress.Get()) bar->onNextLevel.Unsubscribe(_nextLevelHandle);
-    if (LevelManager* manager = _levelManager.Get()) manager->JustBeforeLevelUpEvent.Unsubscribe(_justBeforeLevelUpHandle);
+    if (LevelProgress* bar = _levelProgress.Get()) Listen(bar->onNextLevel, &ScoreSystem::OnLevelUp);
+    if (LevelManager* manager = _levelManager.Get()) Listen(manager->JustBeforeLevelUpEvent, &ScoreSystem::OnJustBeforeLevelUp);
 }
 
 void ScoreSystem::UpdateScore(int n) {

@@ -43,7 +43,6 @@ public:
     void OnLevelUp();
 
     void Start() override;
-    void OnDestroy() override;
 
 private:
     int TargetHp() const;
@@ -54,6 +53,4 @@ private:
 
     Ref<Label> _currentLevelText;
     Ref<Label> _nextLevelText;
-    EventHandle _nextLevelHandle;
-    EventHandle _justBeforeLevelUpHandle;
 };

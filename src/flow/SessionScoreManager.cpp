@@ -26,26 +26,20 @@ void SessionScoreManager::Start() {
         if (!_gameState) _gameState = gm->GetComponent<GameState>();
     }
     if (StringWave* wave = _blockStringWave.Get()) {
-        _blockDestroyHandle = wave->onBlockDestroy.Subscribe(this, &SessionScoreManager::OnBlockDestroy);
+        Listen(wave->onBlockDestroy, &SessionScoreManager::OnBlockDestroy);
     } else {
         Log::Error("SessionScoreManager: no StringWave; destroyed blocks are not counted");
     }
     if (PerfectWave* wave = _blockPerfectWave.Get()) {
-        _perfectWaveHandle = wave->onPerfectWave.Subscribe(this, &SessionScoreManager::OnPerfectWave);
+        Listen(wave->onPerfectWave, &SessionScoreManager::OnPerfectWave);
     } else {
         Log::Error("SessionScoreManager: no PerfectWave; perfect transitions are not counted");
     }
     if (GameState* state = _gameState.Get()) {
-        _gameStartedHandle = state->OnGameStartedEvent.Subscribe(this, &SessionScoreManager::OnGameStarted);
+        Listen(state->OnGameStartedEvent, &SessionScoreManager::OnGameStarted);
     } else {
         Log::Error("SessionScoreManager: no GameState; the score is never cleared between runs");
     }
-}
-
-void SessionScoreManager::OnDestroy() {
-    if (StringWave* wave = _blockStringWave.Get()) wave->onBlockDestroy.Unsubscribe(_blockDestroyHandle);
-    if (PerfectWave* wave = _blockPerfectWave.Get()) wave->onPerfectWave.Unsubscribe(_perfectWaveHandle);
-    if (GameState* state = _gameState.Get()) state->OnGameStartedEvent.Unsubscribe(_gameStartedHandle);
 }
 
 // A revive does not start the game again, so the run's score carries on through it.

@@ -40,13 +40,9 @@ public:
     void OnPerfectWave(Vector3 position, int n);
 
     void Start() override;
-    void OnDestroy() override;
 
 private:
     void OnScoreChanged(int n);
 
     int _sessionScore = 0;
-    EventHandle _blockDestroyHandle;
-    EventHandle _perfectWaveHandle;
-    EventHandle _gameStartedHandle;
 };

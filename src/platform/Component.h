@@ -11,7 +11,8 @@
 //  Update       every frame while enabled and active, in component creation order.
 //  LateUpdate   every frame after Update, tweens and due sequences.
 //  OnDisable    when disabled, deactivated (at once) or destroyed.
-//  OnDestroy    at the end of the frame in which Destroy was called (if Awake ran).
+//  OnDestroy    at the end of the frame in which Destroy was called (if Awake ran);
+//               the subscriptions made with Listen end just before it, after OnDisable.
 //  OnTriggerEnter2D / OnTriggerExit2D   in the physics step, before Update; also sent
 //               to disabled components of active objects.
 //  OnApplicationPause(bool) / OnApplicationQuit   from the window loop.
@@ -22,7 +23,10 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
+#include "platform/Event.h"
 #include "platform/InplaceFunction.h"
 #include "platform/Object.h"
 #include "platform/Sequence.h"
@@ -57,6 +61,9 @@ public:
     void CancelInvoke(SequenceHandle handle);
     void CancelInvokes();
 
+    // How many subscriptions made with Listen are still held (for tests and checks).
+    std::size_t listeningCount() const { return _subscriptions.size(); }
+
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
@@ -69,10 +76,33 @@ public:
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationQuit() {}
 
+protected:
+    // Subscribes for as long as this component lives: the runtime ends the subscription
+    // when the component is destroyed (so no OnDestroy repeats it), and an event whose
+    // owner goes first simply drops it. Unsubscribe(handle) still ends it earlier, as a
+    // one-shot handler does. The first four held per component cost no allocation.
+    template <typename T, typename... Args>
+    EventHandle Listen(Event<Args...>& event, void (T::*method)(std::type_identity_t<Args>...)) {
+        static_assert(std::is_base_of_v<Component, T>, "Listen(event, method) calls a method of this component");
+        return event.Subscribe(static_cast<T*>(this), method, _subscriptions);
+    }
+    // A method of another object, for a subscription this component makes on its behalf
+    // and ends when this component goes.
+    template <typename T, typename... Args>
+    EventHandle Listen(Event<Args...>& event, T* target, void (T::*method)(std::type_identity_t<Args>...)) {
+        return event.Subscribe(target, method, _subscriptions);
+    }
+    template <typename... Args, typename F>
+        requires(!std::is_member_function_pointer_v<std::decay_t<F>>)
+    EventHandle Listen(Event<Args...>& event, F&& handler) {
+        return event.Subscribe(typename Event<Args...>::Handler(std::forward<F>(handler)), _subscriptions);
+    }
+
 private:
     friend class Scene;
     friend class GameObject;
 
+    SubscriptionList _subscriptions;
     GameObject* _gameObject = nullptr;
     bool _enabled = true;
     bool _awoken = false;

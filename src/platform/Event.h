@@ -2,6 +2,8 @@
 // from inside a handler is safe: a handler added during a call is first called by the
 // next call, and a handler removed during a call is not called again, not even later
 // in the same call. Storage is reused, so steady-state raises allocate nothing.
+// A subscription may be kept by a SubscriptionList (a component's, through Listen): it
+// ends when the list is released, and an event destroyed first takes it off the list.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "platform/InplaceFunction.h"
+#include "platform/SubscriptionList.h"
 
 // Identifies one subscription; 0 is "no subscription".
 struct EventHandle {
@@ -26,13 +29,28 @@ public:
     // Copying an event would duplicate its listeners' lifetimes; components own theirs.
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
+    ~Event() {
+        for (auto* list : {&_entries, &_pending}) {
+            for (auto& e : *list) {
+                if (e.alive && e.keeper) e.keeper->Forget(this, e.id);
+            }
+        }
+    }
 
-    EventHandle Subscribe(Handler handler) { return Add(std::move(handler), nullptr, MethodKey{}); }
+    EventHandle Subscribe(Handler handler) { return Add(std::move(handler), nullptr, MethodKey{}, nullptr); }
+    // Kept by `keeper` until it is released or the subscription ends otherwise.
+    EventHandle Subscribe(Handler handler, SubscriptionList& keeper) {
+        return Add(std::move(handler), nullptr, MethodKey{}, &keeper);
+    }
 
     // Subscribes obj->method and remembers the pair, so Unsubscribe(obj, method) finds it.
     template <typename T>
     EventHandle Subscribe(T* obj, void (T::*method)(Args...)) {
-        return Add([obj, method](Args... args) { (obj->*method)(args...); }, obj, KeyOf(method));
+        return Add([obj, method](Args... args) { (obj->*method)(args...); }, obj, KeyOf(method), nullptr);
+    }
+    template <typename T>
+    EventHandle Subscribe(T* obj, void (T::*method)(Args...), SubscriptionList& keeper) {
+        return Add([obj, method](Args... args) { (obj->*method)(args...); }, obj, KeyOf(method), &keeper);
     }
 
     void Unsubscribe(EventHandle handle) {
@@ -126,17 +144,24 @@ private:
         Handler handler;
         const void* owner;
         MethodKey key;
+        SubscriptionList* keeper;  // null unless kept; cleared when the entry dies
         bool alive;
     };
 
-    EventHandle Add(Handler handler, const void* owner, MethodKey key) {
+    EventHandle Add(Handler handler, const void* owner, MethodKey key, SubscriptionList* keeper) {
         const std::uint64_t id = ++_nextId;
-        (_depth > 0 ? _pending : _entries).push_back(Entry{id, std::move(handler), owner, key, true});
+        (_depth > 0 ? _pending : _entries).push_back(Entry{id, std::move(handler), owner, key, keeper, true});
+        if (keeper) keeper->Keep(this, &Event::DropById, id);
         return EventHandle{id};
     }
+    static void DropById(void* event, std::uint64_t id) { static_cast<Event*>(event)->Unsubscribe(EventHandle{id}); }
     void Kill(Entry& e) {
         if (!e.alive) return;
         e.alive = false;
+        if (SubscriptionList* keeper = e.keeper) {
+            e.keeper = nullptr;
+            keeper->Forget(this, e.id);
+        }
         ++_dead;
         if (_depth == 0) Settle();
     }

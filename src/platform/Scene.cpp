@@ -214,6 +214,7 @@ void Scene::DestroyComponentNow(Component& c) {
     GameObject& o = c.gameObject();
     c._destroyPending = true;
     if (c._enableCalled) Disable(c);
+    c._subscriptions.Release();
     if (c._awoken) c.OnDestroy();
     sequences.StopSequencesOf(&c);
     sequences.StopInvokesOf(&c);

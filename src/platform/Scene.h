@@ -55,8 +55,9 @@ public:
     bool isLoaded() const { return _loaded; }
     // One frame of unscaledDeltaTime seconds, in the order written in Component.h.
     void Step(float unscaledDeltaTime);
-    // Kills every tween, then destroys every object (OnDisable, OnDestroy, which stops
-    // their sequences and delayed calls); the scene stays usable but empty.
+    // Kills every tween, then destroys every object (OnDisable, the end of its Listen
+    // subscriptions, OnDestroy, which stops their sequences and delayed calls); the scene
+    // stays usable but empty.
     void Unload();
 
     // Active objects only, in creation order (Find also inactive ones on request).

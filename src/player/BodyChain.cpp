@@ -21,9 +21,8 @@ GameObject* FirstChild(GameObject& segment) {
 }  // namespace
 
 void BodyChain::Awake() {
-    _liveCalculator = gameObject().GetComponent<PlayerLiveCalculator>();
-    if (PlayerLiveCalculator* calculator = _liveCalculator.Get()) {
-        _liveHandle = calculator->onPlayerLiveCountChanged.Subscribe(this, &BodyChain::OnPlayerLiveCountChanged);
+    if (PlayerLiveCalculator* calculator = gameObject().GetComponent<PlayerLiveCalculator>()) {
+        Listen(calculator->onPlayerLiveCountChanged, &BodyChain::OnPlayerLiveCountChanged);
     } else {
         Log::Error("BodyChain on '%s': no PlayerLiveCalculator on the object; the body will not follow the live count",
                    gameObject().name.c_str());
@@ -78,15 +77,7 @@ void BodyChain::Awake() {
         }
     }
 
-    _skinHandle = AbstractChallengeProgress::OnSelectSkin.Subscribe(this, &BodyChain::OnSelectSkin);
-}
-
-void BodyChain::OnDestroy() {
-    // The skin event is class-wide and outlives us; the live count's event may too.
-    AbstractChallengeProgress::OnSelectSkin.Unsubscribe(_skinHandle);
-    _skinHandle = {};
-    if (PlayerLiveCalculator* calculator = _liveCalculator.Get()) calculator->onPlayerLiveCountChanged.Unsubscribe(_liveHandle);
-    _liveHandle = {};
+    Listen(AbstractChallengeProgress::OnSelectSkin, &BodyChain::OnSelectSkin);
 }
 
 void BodyChain::OnPlayerLiveCountChanged(int liveCount) {

@@ -16,7 +16,6 @@ class FollowComponent;
 class FollowableComponent;
 class Material;
 class MeshRenderer;
-class PlayerLiveCalculator;
 
 class BodyChain : public Component {
 public:
@@ -24,7 +23,6 @@ public:
     int maxBodyCount = 0;  // scene
 
     void Awake() override;
-    void OnDestroy() override;
 
     void OnPlayerLiveCountChanged(int liveCount);
     void SetChainVisibility(bool visible);
@@ -45,7 +43,4 @@ private:
     int _chainBodyCount = 0;
     ChallengeItem _challengeItem;
     std::vector<FollowComponent*> _chainFollowComponents;  // per segment, found once
-    Ref<PlayerLiveCalculator> _liveCalculator;
-    EventHandle _liveHandle;
-    EventHandle _skinHandle;
 };

@@ -12,18 +12,12 @@
 
 void FadeOutOnGameOver::Start() {
     GameObject* gm = scene().FindWithTag("GameManager");
-    _gameState = gm ? gm->GetComponent<GameState>() : nullptr;
-    if (GameState* state = _gameState.Get()) {
-        _requestHandle = state->OnRequestGameOverEvent.Subscribe(this, &FadeOutOnGameOver::FadeOut);
+    if (GameState* state = gm ? gm->GetComponent<GameState>() : nullptr) {
+        Listen(state->OnRequestGameOverEvent, &FadeOutOnGameOver::FadeOut);
     } else {
         Log::Error("FadeOutOnGameOver on '%s': no GameState on an object tagged GameManager; it will not fade",
                    gameObject().name.c_str());
     }
-}
-
-void FadeOutOnGameOver::OnDestroy() {
-    if (GameState* state = _gameState.Get()) state->OnRequestGameOverEvent.Unsubscribe(_requestHandle);
-    _requestHandle = {};
 }
 
 void FadeOutOnGameOver::Awake() {

@@ -10,7 +10,6 @@
 #include "platform/Object.h"
 
 class Collider2D;
-class GameState;
 class MeshRenderer;
 class SpriteRenderer;
 
@@ -20,14 +19,11 @@ public:
 
     void Awake() override;
     void Start() override;
-    void OnDestroy() override;
     void Reset();
 
 private:
     void FadeOut();
 
-    Ref<GameState> _gameState;
-    EventHandle _requestHandle;
     std::vector<Collider2D*> _colliders;  // of this object and its children, which it owns
     std::vector<MeshRenderer*> _meshes;
     std::vector<SpriteRenderer*> _sprites;

@@ -57,7 +57,7 @@ void PlayerController::Start() {
     _headCollider = self.GetComponentInChildren<Collider2D>(true);
     if (Collider2D* c = _headCollider.Get()) c->SetEnabled(false);
     if (GameObject* gm = scene().FindWithTag("GameManager")) _gameState = gm->GetComponent<GameState>();
-    if (_gameState) _gameOverHandle = _gameState->OnGameOverEvent.Subscribe(this, &PlayerController::OnGameOver);
+    if (_gameState) Listen(_gameState->OnGameOverEvent, &PlayerController::OnGameOver);
 
     // Normal and combo changes run at one speed along their curves; the normal change
     // lasts as much longer as its curve is longer.
@@ -68,10 +68,6 @@ void PlayerController::Start() {
         Log::Error("PlayerController: curves of zero length or a zero transitionPeriod; the head stays still");
         SetEnabled(false);
     }
-}
-
-void PlayerController::OnDestroy() {
-    if (GameState* gs = _gameState.Get()) gs->OnGameOverEvent.Unsubscribe(_gameOverHandle);
 }
 
 void PlayerController::Update() {

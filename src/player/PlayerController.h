@@ -46,7 +46,6 @@ public:
 
     void Start() override;
     void Update() override;
-    void OnDestroy() override;
 
     void OnFirstTouch();
     void SimulateTap();
@@ -93,5 +92,4 @@ private:
     bool _isBlockHit = false;
     std::array<HermitianCurve*, 4> _curves{};
     Ref<Collider2D> _headCollider;
-    EventHandle _gameOverHandle;
 };

@@ -24,14 +24,15 @@ const Vector3 BURST_BALL_OFFSET{0.0f, -0.5f, 0.0f};
 }  // namespace
 
 void PlayerLiveCalculator::Awake() {
-    _skinHandle = AbstractChallengeProgress::OnSelectSkin.Subscribe(this, &PlayerLiveCalculator::OnSelectSkin);
+    Listen(AbstractChallengeProgress::OnSelectSkin, &PlayerLiveCalculator::OnSelectSkin);
 }
 
 void PlayerLiveCalculator::Start() {
     _gameManager = scene().FindWithTag("GameManager");
+    StringWave* wave = nullptr;
     if (GameObject* gm = _gameManager.Get()) {
         _gameState = gm->GetComponent<GameState>();
-        _stringWave = gm->GetComponent<StringWave>();
+        wave = gm->GetComponent<StringWave>();
         _scoreSystem = gm->GetComponent<ScoreSystem>();
     } else {
         Log::Error("PlayerLiveCalculator: no object tagged GameManager; blocks and the level score are not counted");
@@ -41,20 +42,12 @@ void PlayerLiveCalculator::Start() {
 
     SetLiveCount(START_LIVE_COUNT);
 
-    if (StringWave* wave = _stringWave.Get()) {
-        _blockHandle = wave->onBlockDestroy.Subscribe(this, &PlayerLiveCalculator::OnPlayerHitBlock);
+    if (wave) {
+        Listen(wave->onBlockDestroy, &PlayerLiveCalculator::OnPlayerHitBlock);
     } else {
         Log::Error("PlayerLiveCalculator: no StringWave on the game manager; block hits are not charged");
     }
     _textGroupUpdater = gameObject().GetComponent<TextGroupUpdater>();
-}
-
-void PlayerLiveCalculator::OnDestroy() {
-    // The skin event is class-wide: it would outlive this head.
-    AbstractChallengeProgress::OnSelectSkin.Unsubscribe(_skinHandle);
-    _skinHandle = {};
-    if (StringWave* wave = _stringWave.Get()) wave->onBlockDestroy.Unsubscribe(_blockHandle);
-    _blockHandle = {};
 }
 
 void PlayerLiveCalculator::OnTriggerEnter2D(Collider2D& other) {

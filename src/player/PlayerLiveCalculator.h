@@ -16,7 +16,6 @@ class GameState;
 class ScoreComponent;
 class ScoreSystem;
 class SoundManager;
-class StringWave;
 class Transform;
 class TextGroupUpdater;
 
@@ -42,7 +41,6 @@ public:
 
     void Awake() override;
     void Start() override;
-    void OnDestroy() override;
     void OnTriggerEnter2D(Collider2D& other) override;
 
     void OnPlayerHitBlock(GameObject& block);
@@ -64,9 +62,6 @@ private:
     // The game manager outlives the head in play, but not necessarily at unload.
     Ref<GameObject> _gameManager;
     Ref<GameState> _gameState;
-    Ref<StringWave> _stringWave;
     Ref<ScoreSystem> _scoreSystem;
     Ref<ScoreComponent> _headScore;
-    EventHandle _blockHandle;
-    EventHandle _skinHandle;
 };

@@ -7,7 +7,7 @@
 
 void PlayerNearToLoseWarning::Start() {
     if (GameState* state = gameState.Get()) {
-        _overHandle = state->OnGameOverEvent.Subscribe(this, &PlayerNearToLoseWarning::OnGameOver);
+        Listen(state->OnGameOverEvent, &PlayerNearToLoseWarning::OnGameOver);
     } else {
         Log::Error("PlayerNearToLoseWarning on '%s': no game state set; the warning stays off", gameObject().name.c_str());
     }
@@ -29,11 +29,6 @@ void PlayerNearToLoseWarning::Update() {
         }
     }
     _wasPlayerLoosing = near;
-}
-
-void PlayerNearToLoseWarning::OnDestroy() {
-    if (GameState* state = gameState.Get()) state->OnGameOverEvent.Unsubscribe(_overHandle);
-    _overHandle = {};
 }
 
 void PlayerNearToLoseWarning::OnGameOver() { Hide(); }

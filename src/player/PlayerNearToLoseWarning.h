@@ -18,7 +18,6 @@ public:
 
     void Start() override;
     void Update() override;
-    void OnDestroy() override;
     void OnGameOver();
 
     bool isWarningShown() const { return _isWarningShown; }
@@ -29,5 +28,4 @@ private:
 
     bool _isWarningShown = false;
     bool _wasPlayerLoosing = false;
-    EventHandle _overHandle;
 };

@@ -23,16 +23,14 @@ void ArmorComponent::Start() {
     _head = FindChainHead();
     if (const Material* m = ChainHeadMaterial(_head.Get())) _oldColor = m->color;
     if (GameState* state = _gameState.Get()) {
-        _gameOverHandle = state->OnGameOverEvent.Subscribe(this, &ArmorComponent::Finish);
+        _gameOverHandle = Listen(state->OnGameOverEvent, &ArmorComponent::Finish);
     }
     if (LevelManager* levels = _levelManager.Get()) {
-        _levelUpHandle = levels->LevelUpEvent.Subscribe(this, &ArmorComponent::FinishBooster);
+        _levelUpHandle = Listen(levels->LevelUpEvent, &ArmorComponent::FinishBooster);
     }
     _isSetUp = true;
     if (_currentArmorHp <= 0) Finish();
 }
-
-void ArmorComponent::OnDestroy() { Unsubscribe(); }
 
 void ArmorComponent::HitArmor() {
     _currentArmorHp -= 1;

@@ -24,7 +24,6 @@ public:
     int armorHp = 5;  // overwritten by the collector
 
     void Start() override;
-    void OnDestroy() override;
 
     // One block hit taken; the last point ends the armour (that hit is still free).
     void HitArmor();

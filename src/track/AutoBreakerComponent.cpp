@@ -53,10 +53,10 @@ void AutoBreakerComponent::Start() {
     }
 
     if (GameState* state = _gameState.Get()) {
-        _gameOverHandle = state->OnGameOverEvent.Subscribe(this, &AutoBreakerComponent::Finish);
+        _gameOverHandle = Listen(state->OnGameOverEvent, &AutoBreakerComponent::Finish);
     }
     if (LevelManager* levels = _levelManager.Get()) {
-        _levelUpHandle = levels->LevelUpEvent.Subscribe(this, &AutoBreakerComponent::FinishBooster);
+        _levelUpHandle = Listen(levels->LevelUpEvent, &AutoBreakerComponent::FinishBooster);
     }
     _isSetUp = true;
 }
@@ -69,8 +69,6 @@ void AutoBreakerComponent::Update() {
     // Never in the middle of a lane switch, nor inside a zone that wants the switch.
     if (_remainingAutoBreakerDuration < 0.0f && !inTransition && !_isPlayerNear) Finish();
 }
-
-void AutoBreakerComponent::OnDestroy() { Unsubscribe(); }
 
 void AutoBreakerComponent::OnTriggerEnter2D(Collider2D& other) {
     if (_isFinished) return;

@@ -54,16 +54,14 @@ void BlockGenerator::Start() {
     if (!_playerLiveComponent) Log::Error("BlockGenerator: the player has no ScoreComponent; numbers are drawn for a live count of 0");
 
     if (PlayerLiveCalculator* calculator = _playerLiveCalculator.Get()) {
-        _liveByBlockHandle =
-            calculator->PlayerLiveUpdatedByBlockEvent.Subscribe(this, &BlockGenerator::OnPlayerLiveUpdatedByBlock);
-        _liveChangedHandle =
-            calculator->onPlayerLiveCountChanged.Subscribe(this, &BlockGenerator::OnPlayerLiveCountChanged);
+        Listen(calculator->PlayerLiveUpdatedByBlockEvent, &BlockGenerator::OnPlayerLiveUpdatedByBlock);
+        Listen(calculator->onPlayerLiveCountChanged, &BlockGenerator::OnPlayerLiveCountChanged);
     } else {
         Log::Error("BlockGenerator: the player has no PlayerLiveCalculator; blocks are not repainted on hits");
     }
     _gameState = gameState ? gameState : Ref<GameState>(gameObject().GetComponent<GameState>());
     if (GameState* state = _gameState.Get()) {
-        _gameOverHandle = state->OnGameOverEvent.Subscribe(this, &BlockGenerator::OnGameOver);
+        Listen(state->OnGameOverEvent, &BlockGenerator::OnGameOver);
     } else {
         Log::Error("BlockGenerator: no GameState; the line is not re-rolled at game over");
     }
@@ -88,8 +86,6 @@ void BlockGenerator::CreateBlocks() {
     _floatingWaveBlockArray.assign(n, nullptr);
     _turnOverBlocks.assign(n, nullptr);
     _blockColliders.assign(n, nullptr);
-    _hitBlocks.assign(n, nullptr);
-    _hitBlockHandles.assign(n, EventHandle{});
     _blocks.assign(n, 0);
     _rerollSnapshot.assign(n, 0);
     _blocksHead = 0;
@@ -110,10 +106,8 @@ void BlockGenerator::CreateBlocks() {
             _scoreComponents[i] = score;
         }
         if (HitBlock* hit = b.GetComponent<HitBlock>()) {
-            _hitBlocks[i] = hit;
-            if (StringWave* wave = _stringWave.Get()) {
-                _hitBlockHandles[i] = hit->onBlockHit.Subscribe(wave, &StringWave::OnBlockHit);
-            }
+            // Ended with this generator: the wave goes with this object.
+            if (StringWave* wave = _stringWave.Get()) Listen(hit->onBlockHit, wave, &StringWave::OnBlockHit);
         }
         PushBackBlock(static_cast<int>(i));
         _blockColorChnagerArray[i] = b.GetComponent<ColorChanger>();
@@ -130,20 +124,6 @@ void BlockGenerator::CreateBlocks() {
     }
     if (!_scoreComponents[0] || !_blockColorChnagerArray[0] || !_floatingWaveBlockArray[0]) {
         Log::Error("BlockGenerator: the block template lacks a ScoreComponent, ColorChanger or FloatingWaveBlock");
-    }
-}
-
-void BlockGenerator::OnDestroy() {
-    if (PlayerLiveCalculator* calculator = _playerLiveCalculator.Get()) {
-        calculator->PlayerLiveUpdatedByBlockEvent.Unsubscribe(_liveByBlockHandle);
-        calculator->onPlayerLiveCountChanged.Unsubscribe(_liveChangedHandle);
-    }
-    if (GameState* state = _gameState.Get()) state->OnGameOverEvent.Unsubscribe(_gameOverHandle);
-    _liveByBlockHandle = _liveChangedHandle = _gameOverHandle = {};
-    // The wave goes with this object; a block left behind must not call into it.
-    for (std::size_t i = 0; i < _hitBlocks.size(); ++i) {
-        if (HitBlock* hit = _hitBlocks[i].Get()) hit->onBlockHit.Unsubscribe(_hitBlockHandles[i]);
-        _hitBlockHandles[i] = {};
     }
 }
 

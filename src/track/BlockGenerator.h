@@ -20,7 +20,6 @@ class GameState;
 class Material;
 class PlayerLiveCalculator;
 class ScoreComponent;
-class HitBlock;
 class StringWave;
 class Transform;
 class TurnOverBlock;
@@ -59,7 +58,6 @@ public:
 
     void Start() override;
     void Update() override;
-    void OnDestroy() override;
 
     // The pool in line order, rearmost first, written into out (cleared first; no
     // allocation once out has room for the pool).
@@ -113,7 +111,6 @@ private:
     Ref<PlayerLiveCalculator> _playerLiveCalculator;
     Ref<StringWave> _stringWave;
     Ref<GameState> _gameState;  // gameState, or the one on this object
-    EventHandle _liveByBlockHandle, _liveChangedHandle, _gameOverHandle;
 
     Vector3 _lastPosition{0.0f};
     int _previousBrickHp = 0;
@@ -127,8 +124,6 @@ private:
     std::vector<Ref<FloatingWaveBlock>> _floatingWaveBlockArray;
     std::vector<Ref<TurnOverBlock>> _turnOverBlocks;
     std::vector<Ref<Collider2D>> _blockColliders;
-    std::vector<Ref<HitBlock>> _hitBlocks;
-    std::vector<EventHandle> _hitBlockHandles;
 
     std::vector<int> _blocks;  // ring of creation indices, rearmost at _blocksHead
     int _blocksHead = 0;

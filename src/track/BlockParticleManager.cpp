@@ -24,15 +24,9 @@ constexpr float GLOW_TURN_DEGREES = 10.0f;
 
 void BlockParticleManager::Start() {
     GameObject* gm = scene().FindWithTag("GameManager");
-    _stringWave = gm ? gm->GetComponent<StringWave>() : nullptr;
-    if (StringWave* wave = _stringWave.Get()) {
-        _blockDestroyHandle = wave->onBlockDestroy.Subscribe(this, &BlockParticleManager::OnBlockDestroy);
+    if (StringWave* wave = gm ? gm->GetComponent<StringWave>() : nullptr) {
+        Listen(wave->onBlockDestroy, &BlockParticleManager::OnBlockDestroy);
     }
-}
-
-void BlockParticleManager::OnDestroy() {
-    if (StringWave* wave = _stringWave.Get()) wave->onBlockDestroy.Unsubscribe(_blockDestroyHandle);
-    _blockDestroyHandle = {};
 }
 
 void BlockParticleManager::OnBlockDestroy(GameObject& block) {

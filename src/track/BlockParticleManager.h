@@ -15,7 +15,6 @@ class GameObject;
 class Material;
 class PlayerLiveCalculator;
 class SoundManager;
-class StringWave;
 
 class BlockParticleManager : public Component {
 public:
@@ -28,7 +27,6 @@ public:
     int ComboCount() const { return _comboCount; }
 
     void Start() override;
-    void OnDestroy() override;
     void OnBlockDestroy(GameObject& block);
     void RunParticleOnBlockDestroy(const Template& particle, const Vector3& position,
                                    const std::shared_ptr<Material>& material);
@@ -43,7 +41,5 @@ private:
     void MakeExplosion(const Template& particle, const Vector3& position, const std::shared_ptr<Material>& material);
     void RemoveWhenSpent(GameObject& explosion);
 
-    Ref<StringWave> _stringWave;
-    EventHandle _blockDestroyHandle;
     float _previousBlockDestroyTime = 0.0f;  // scaled game time
 };

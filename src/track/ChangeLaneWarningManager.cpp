@@ -7,20 +7,13 @@
 #include "player/PlayerController.h"
 
 void ChangeLaneWarningManager::Start() {
-    _head = playerController;
-    if (PlayerController* head = _head.Get()) {
-        _transitionHandle =
-            head->PlayerTransitionStartedEvent.Subscribe(this, &ChangeLaneWarningManager::OnPlayerTransitionStarted);
+    if (PlayerController* head = playerController.Get()) {
+        Listen(head->PlayerTransitionStartedEvent, &ChangeLaneWarningManager::OnPlayerTransitionStarted);
     } else {
         Log::Error("ChangeLaneWarningManager: no head; lane warnings are off");
         SetEnabled(false);
     }
     if (!warningIcon) Log::Error("ChangeLaneWarningManager: no warning icon; obstacles are requested unannounced");
-}
-
-void ChangeLaneWarningManager::OnDestroy() {
-    if (PlayerController* head = _head.Get()) head->PlayerTransitionStartedEvent.Unsubscribe(_transitionHandle);
-    _transitionHandle = {};
 }
 
 void ChangeLaneWarningManager::Update() {

@@ -28,7 +28,6 @@ public:
 
     void Start() override;
     void Update() override;
-    void OnDestroy() override;
 
     void OnPlayerTransitionStarted();
     void ResetTimeout() { _elapsedTime = 0.0f; }
@@ -41,8 +40,6 @@ public:
 private:
     friend class ObstacleGenerator;  // sets the two timeouts per level
 
-    Ref<PlayerController> _head;  // the one subscribed to
-    EventHandle _transitionHandle;
     float _timeoutToShowWarning = 0.0f;  // seconds in one lane before the icon; <= 0: off
     float _warningDuration = 0.0f;       // seconds the icon shows before a request
     float _elapsedTime = 0.0f;           // seconds since the last lane switch

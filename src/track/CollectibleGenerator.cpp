@@ -29,21 +29,19 @@ void CollectibleGenerator::Awake() {
 
     _gameState = gameObject().GetComponent<GameState>();
     if (GameState* state = _gameState.Get()) {
-        _gameOverHandle = state->OnGameOverEvent.Subscribe(this, &CollectibleGenerator::ResetCollectibleProgression);
-        _idleHandle = state->OnGameIdleEvent.Subscribe(this, &CollectibleGenerator::DisableCollectibleGenerator);
-        _startedHandle = state->OnGameStartedEvent.Subscribe(this, &CollectibleGenerator::EnableCollectibleGenerator);
+        Listen(state->OnGameOverEvent, &CollectibleGenerator::ResetCollectibleProgression);
+        Listen(state->OnGameIdleEvent, &CollectibleGenerator::DisableCollectibleGenerator);
+        Listen(state->OnGameStartedEvent, &CollectibleGenerator::EnableCollectibleGenerator);
     } else {
         Log::Error("CollectibleGenerator: no GameState beside it; the timer never runs");
     }
     if (LevelProgress* progress = _levelProgress.Get()) {
-        _nextLevelHandle = progress->onNextLevel.Subscribe(this, &CollectibleGenerator::ResetCollectibleProgression);
+        Listen(progress->onNextLevel, &CollectibleGenerator::ResetCollectibleProgression);
     }
-    _skinHandle = AbstractChallengeProgress::OnSelectSkin.Subscribe(this, &CollectibleGenerator::OnSelectSkin);
+    Listen(AbstractChallengeProgress::OnSelectSkin, &CollectibleGenerator::OnSelectSkin);
     if (GameObject* head = player.Get()) {
-        _liveCalculator = head->GetComponent<PlayerLiveCalculator>();
-        if (PlayerLiveCalculator* live = _liveCalculator.Get()) {
-            _nearToLoseHandle =
-                live->PlayerNearToLoseLiveCountEvent.Subscribe(this, &CollectibleGenerator::OnPlayerNearToLoseLiveCount);
+        if (PlayerLiveCalculator* live = head->GetComponent<PlayerLiveCalculator>()) {
+            Listen(live->PlayerNearToLoseLiveCountEvent, &CollectibleGenerator::OnPlayerNearToLoseLiveCount);
         }
     }
 
@@ -65,19 +63,6 @@ void CollectibleGenerator::Awake() {
     }
     _frontIndex = 0;
     _rearIndex = 0;
-}
-
-void CollectibleGenerator::OnDestroy() {
-    AbstractChallengeProgress::OnSelectSkin.Unsubscribe(_skinHandle);
-    _skinHandle = {};
-    if (GameState* state = _gameState.Get()) {
-        state->OnGameOverEvent.Unsubscribe(_gameOverHandle);
-        state->OnGameIdleEvent.Unsubscribe(_idleHandle);
-        state->OnGameStartedEvent.Unsubscribe(_startedHandle);
-    }
-    if (LevelProgress* progress = _levelProgress.Get()) progress->onNextLevel.Unsubscribe(_nextLevelHandle);
-    if (PlayerLiveCalculator* live = _liveCalculator.Get()) live->PlayerNearToLoseLiveCountEvent.Unsubscribe(_nearToLoseHandle);
-    _gameOverHandle = _idleHandle = _startedHandle = _nextLevelHandle = _nearToLoseHandle = {};
 }
 
 void CollectibleGenerator::OnParseFinish() { ReinitCurrentPeriod(); }

@@ -16,7 +16,6 @@
 class GameObject;
 class GameState;
 class LevelProgress;
-class PlayerLiveCalculator;
 class Transform;
 
 class CollectibleGenerator : public Component {
@@ -48,7 +47,6 @@ public:
 
     void Awake() override;
     void Update() override;
-    void OnDestroy() override;
 
     void OnBlockCreated(Vector3 position);
     void ResetCollectibleProgression();
@@ -90,7 +88,6 @@ private:
 
     Ref<Transform> _cameraHolder;
     Ref<GameState> _gameState;
-    Ref<PlayerLiveCalculator> _liveCalculator;
     std::vector<Ref<GameObject>> _collectibles;  // the pool, in creation order
     ChallengeItem _currentChallengeItem;
     bool _isSkinSelected = false;
@@ -105,11 +102,4 @@ private:
     bool _isGenerationEnabled = false;
     int _frontIndex = 0;
     int _rearIndex = 0;
-
-    EventHandle _gameOverHandle;
-    EventHandle _idleHandle;
-    EventHandle _startedHandle;
-    EventHandle _nextLevelHandle;
-    EventHandle _skinHandle;
-    EventHandle _nearToLoseHandle;
 };

@@ -18,17 +18,12 @@ void HitBlock::FindPlayer() {
     _perfectTransitionHandler = player->GetComponent<PerfectTransitionHandler>();
 }
 
-void HitBlock::OnDestroy() {
-    if (PerfectTransitionHandler* handler = _perfectTransitionHandler.Get()) handler->OnPlayerHitBlock.Unsubscribe(_hitHandle);
-    _hitHandle = {};
-}
-
 void HitBlock::SetupBlockHit() {
     // The handler may arm a block made after the head started.
     if (!_perfectTransitionHandler) FindPlayer();
     PerfectTransitionHandler* handler = _perfectTransitionHandler.Get();
     if (!handler || _hitHandle) return;
-    _hitHandle = handler->OnPlayerHitBlock.Subscribe(this, &HitBlock::OnBlockHit);
+    _hitHandle = Listen(handler->OnPlayerHitBlock, &HitBlock::OnBlockHit);
 }
 
 void HitBlock::OnBlockHit() {

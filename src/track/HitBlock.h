@@ -16,7 +16,6 @@ public:
     Event<float, GameObject&, bool> onBlockHit;  // head speed along its curve, this block, head's isLeft
 
     void Start() override;
-    void OnDestroy() override;
     // Arms the block for the handler's next OnPlayerHitBlock; arming an armed block
     // changes nothing.
     void SetupBlockHit();

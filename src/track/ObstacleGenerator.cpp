@@ -51,9 +51,8 @@ void ObstacleGenerator::WarningDuration(float v) {
 void ObstacleGenerator::Awake() {
     CameraHolder();
 
-    _requestSource = changeLaneWarningManager;
-    if (ChangeLaneWarningManager* m = _requestSource.Get()) {
-        _requestHandle = m->RequestObstacleEvent.Subscribe(this, &ObstacleGenerator::OnRequestObstacle);
+    if (ChangeLaneWarningManager* m = changeLaneWarningManager.Get()) {
+        Listen(m->RequestObstacleEvent, &ObstacleGenerator::OnRequestObstacle);
     }
 
     if (PlayerController* head = playerController.Get()) {
@@ -74,11 +73,6 @@ void ObstacleGenerator::Awake() {
         _obstacles.emplace_back(obstacle);
     }
     _frontIndex = _rearIndex = 0;
-}
-
-void ObstacleGenerator::OnDestroy() {
-    if (ChangeLaneWarningManager* m = _requestSource.Get()) m->RequestObstacleEvent.Unsubscribe(_requestHandle);
-    _requestHandle = {};
 }
 
 void ObstacleGenerator::Update() {

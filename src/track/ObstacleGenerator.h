@@ -47,7 +47,6 @@ public:
 
     void Awake() override;
     void Update() override;
-    void OnDestroy() override;
 
     void OnBlockCreated(Vector3 position, int hp);
     void OnRequestObstacle(bool left);
@@ -64,8 +63,6 @@ private:
     Ref<Transform> _cameraHolder;
     std::vector<Ref<GameObject>> _obstacles;  // the pool, in creation order
     Ref<ScoreComponent> _playerScoreComponent;
-    Ref<ChangeLaneWarningManager> _requestSource;  // the manager subscribed to
-    EventHandle _requestHandle;
     int _previousBlockHp = 0;
     float _minPeriodInSeconds = 0.0f;
     float _maxPeriodInSeconds = 0.0f;

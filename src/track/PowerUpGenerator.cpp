@@ -20,8 +20,8 @@ void PowerUpGenerator::ResetElapsedTime() { _elapsedTime = 0.0f; }
 void PowerUpGenerator::Awake() {
     _gameState = gameObject().GetComponent<GameState>();
     if (GameState* state = _gameState.Get()) {
-        _startedHandle = state->OnGameStartedEvent.Subscribe(this, &PowerUpGenerator::EnablePowerUpGenerator);
-        _idleHandle = state->OnGameIdleEvent.Subscribe(this, &PowerUpGenerator::DisablePowerUpGenerator);
+        Listen(state->OnGameStartedEvent, &PowerUpGenerator::EnablePowerUpGenerator);
+        Listen(state->OnGameIdleEvent, &PowerUpGenerator::DisablePowerUpGenerator);
     } else {
         Log::Error("PowerUpGenerator on '%s': no GameState on the object; no power-ups", gameObject().name.c_str());
     }
@@ -36,15 +36,6 @@ void PowerUpGenerator::Update() {
     const GameState* state = _gameState.Get();
     if (state && state->IsInGame()) _elapsedTime += scene().time.deltaTime;
     _shouldGenerate = _elapsedTime >= _currentPeriodInSeconds ? _isGenerationEnabled : false;
-}
-
-void PowerUpGenerator::OnDestroy() {
-    if (GameState* state = _gameState.Get()) {
-        state->OnGameStartedEvent.Unsubscribe(_startedHandle);
-        state->OnGameIdleEvent.Unsubscribe(_idleHandle);
-    }
-    _startedHandle = {};
-    _idleHandle = {};
 }
 
 void PowerUpGenerator::OnBlockCreated(Vector3 position) {

@@ -34,7 +34,6 @@ public:
 
     void Awake() override;
     void Update() override;
-    void OnDestroy() override;
 
     void OnBlockCreated(Vector3 position);
     void EnablePowerUpGenerator();
@@ -61,6 +60,4 @@ private:
     bool _shouldGenerate = false;
     bool _isGenerationEnabled = false;
     bool _isMissingTemplatesLogged = false;
-    EventHandle _startedHandle;
-    EventHandle _idleHandle;
 };

@@ -17,42 +17,26 @@
 void RewardFlierGenerator::Awake() {
     // Class-wide and raised during start-up: taken at creation so the first selection
     // is not missed by whoever raises it when first active.
-    _skinHandle = AbstractChallengeProgress::OnSelectSkin.Subscribe(this, &RewardFlierGenerator::OnSelectSkin);
+    Listen(AbstractChallengeProgress::OnSelectSkin, &RewardFlierGenerator::OnSelectSkin);
 }
 
 void RewardFlierGenerator::Start() {
     if (StringWave* wave = blockStringWave.Get()) {
-        _blockHandle = wave->onBlockDestroy.Subscribe(this, &RewardFlierGenerator::OnBlockDestroy);
+        Listen(wave->onBlockDestroy, &RewardFlierGenerator::OnBlockDestroy);
     }
     if (PerfectWave* perfect = blockPerfectWave.Get()) {
-        _perfectHandle = perfect->onPerfectWave.Subscribe(this, &RewardFlierGenerator::OnSpawnFlier);
+        Listen(perfect->onPerfectWave, &RewardFlierGenerator::OnSpawnFlier);
     }
     if (PlayerLiveCalculator* live = playerLiveCalculator.Get()) {
-        _collectedHandle = live->CollectibleCollectedEvent.Subscribe(this, &RewardFlierGenerator::CollectibleCollectedEvent);
+        Listen(live->CollectibleCollectedEvent, &RewardFlierGenerator::CollectibleCollectedEvent);
     }
     // Fliers frozen by a paused death would stay over the revive offer and the game-over
     // screen, and into the next run.
-    _gameState = gameObject().GetComponent<GameState>();
-    if (GameState* state = _gameState.Get()) {
-        _requestHandle = state->OnRequestGameOverEvent.Subscribe(this, &RewardFlierGenerator::ClearFliers);
-        _overHandle = state->OnGameOverEvent.Subscribe(this, &RewardFlierGenerator::ClearFliers);
-        _startHandle = state->OnGameStartedEvent.Subscribe(this, &RewardFlierGenerator::ClearFliers);
+    if (GameState* state = gameObject().GetComponent<GameState>()) {
+        Listen(state->OnRequestGameOverEvent, &RewardFlierGenerator::ClearFliers);
+        Listen(state->OnGameOverEvent, &RewardFlierGenerator::ClearFliers);
+        Listen(state->OnGameStartedEvent, &RewardFlierGenerator::ClearFliers);
     }
-}
-
-void RewardFlierGenerator::OnDestroy() {
-    AbstractChallengeProgress::OnSelectSkin.Unsubscribe(_skinHandle);
-    _skinHandle = {};
-    if (StringWave* wave = blockStringWave.Get()) wave->onBlockDestroy.Unsubscribe(_blockHandle);
-    if (PerfectWave* perfect = blockPerfectWave.Get()) perfect->onPerfectWave.Unsubscribe(_perfectHandle);
-    if (PlayerLiveCalculator* live = playerLiveCalculator.Get()) live->CollectibleCollectedEvent.Unsubscribe(_collectedHandle);
-    _blockHandle = _perfectHandle = _collectedHandle = {};
-    if (GameState* state = _gameState.Get()) {
-        state->OnRequestGameOverEvent.Unsubscribe(_requestHandle);
-        state->OnGameOverEvent.Unsubscribe(_overHandle);
-        state->OnGameStartedEvent.Unsubscribe(_startHandle);
-    }
-    _requestHandle = _overHandle = _startHandle = {};
 }
 
 void RewardFlierGenerator::ClearFliers() {

@@ -15,7 +15,6 @@
 #include "progression/ChallengeItem.h"
 
 class GameObject;
-class GameState;
 class ObjectFlier;
 class PerfectWave;
 class PlayerLiveCalculator;
@@ -37,7 +36,6 @@ public:
 
     void Awake() override;
     void Start() override;
-    void OnDestroy() override;
 
     void OnBlockDestroy(GameObject& block);
     void OnSpawnFlier(Vector3 position, int score);
@@ -53,12 +51,4 @@ private:
     ChallengeItem _challengeItem;
     Ref<GameObject> _fliers[MAX_FLIERS];  // oldest at _nextFlier once full
     int _nextFlier = 0;
-    Ref<GameState> _gameState;
-    EventHandle _requestHandle;
-    EventHandle _overHandle;
-    EventHandle _startHandle;
-    EventHandle _blockHandle;
-    EventHandle _perfectHandle;
-    EventHandle _collectedHandle;
-    EventHandle _skinHandle;
 };

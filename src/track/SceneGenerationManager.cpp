@@ -12,15 +12,12 @@ void SceneGenerationManager::Awake() {
     Log::SetEnabled(isDebugLogEnabled);
     scene().tweens.SetCapacity(500, 50);
     GameObject& self = gameObject();
-    _blockGenerator = self.GetComponent<BlockGenerator>();
     _obstacleGenerator = self.GetComponent<ObstacleGenerator>();
     _collectibleGenerator = self.GetComponent<CollectibleGenerator>();
     _powerUpGenerator = self.GetComponent<PowerUpGenerator>();
-    if (_blockGenerator) _createdHandle = _blockGenerator->BlockCreatedEvent.Subscribe(this, &SceneGenerationManager::OnBlockCreated);
-}
-
-void SceneGenerationManager::OnDestroy() {
-    if (BlockGenerator* g = _blockGenerator.Get()) g->BlockCreatedEvent.Unsubscribe(_createdHandle);
+    if (BlockGenerator* blocks = self.GetComponent<BlockGenerator>()) {
+        Listen(blocks->BlockCreatedEvent, &SceneGenerationManager::OnBlockCreated);
+    }
 }
 
 // Obstacles first; no collectible or power-up level with an obstacle or the block after

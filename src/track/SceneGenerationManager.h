@@ -7,7 +7,6 @@
 #include "platform/MathTypes.h"
 #include "platform/Object.h"
 
-class BlockGenerator;
 class CollectibleGenerator;
 class ObstacleGenerator;
 class PowerUpGenerator;
@@ -17,13 +16,10 @@ public:
     bool isDebugLogEnabled = true;
 
     void Awake() override;
-    void OnDestroy() override;
     void OnBlockCreated(Vector3 position, int hp);
 
 private:
-    Ref<BlockGenerator> _blockGenerator;
     ObstacleGenerator* _obstacleGenerator = nullptr;
     CollectibleGenerator* _collectibleGenerator = nullptr;
     PowerUpGenerator* _powerUpGenerator = nullptr;
-    EventHandle _createdHandle;
 };

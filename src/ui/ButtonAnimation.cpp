@@ -7,7 +7,3 @@ void ButtonAnimation::Awake() {
     if (!skinsButton) skinsButton = gameObject().GetComponent<AnimatingButton>();
     if (AnimatingButton* c = skinsButton.Get()) Follow(c->onPointerDown, c->onPointerUp);
 }
-
-void ButtonAnimation::OnDestroy() {
-    if (AnimatingButton* c = skinsButton.Get()) Unfollow(c->onPointerDown, c->onPointerUp);
-}

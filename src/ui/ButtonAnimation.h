@@ -11,5 +11,4 @@ public:
     Ref<AnimatingButton> skinsButton;  // scene; none: the one on this object
 
     void Awake() override;
-    void OnDestroy() override;
 };

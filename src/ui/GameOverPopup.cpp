@@ -44,15 +44,10 @@ bool IsLoggedIn() { return FacebookManager::instance && FacebookManager::instanc
 
 void GameOverPopup::Awake() {
     if (SessionScoreManager* scores = _sessionScoreManager.Get()) {
-        _blockDestroyHandle = scores->OnBlockDestoryEvent.Subscribe(this, &GameOverPopup::ShowScore);
+        Listen(scores->OnBlockDestoryEvent, &GameOverPopup::ShowScore);
     } else {
         Log::Error("GameOverPopup: no SessionScoreManager; the scores are not shown and nothing is uploaded");
     }
-}
-
-void GameOverPopup::OnDestroy() {
-    if (SessionScoreManager* scores = _sessionScoreManager.Get()) scores->OnBlockDestoryEvent.Unsubscribe(_blockDestroyHandle);
-    _blockDestroyHandle = {};
 }
 
 void GameOverPopup::ReleaseBackKey() {
@@ -91,7 +86,7 @@ void GameOverPopup::OnEnable() {
     UnsubscribeLogin();
     if (FacebookManager* facebook = FacebookManager::instance) {
         _loginSource = facebook;
-        _loginHandle = facebook->LoginSuccess.Subscribe(this, &GameOverPopup::OnLoginSuccess);
+        _loginHandle = Listen(facebook->LoginSuccess, &GameOverPopup::OnLoginSuccess);
     }
     // The flag lives only while the screen is up; one left over from an app that was
     // killed on this screen would ask for a login with no rank to show.
@@ -167,7 +162,7 @@ void GameOverPopup::DelayUpLoadScore() {
     if (!(s >= b || (u != 0 && u < b))) return;
     board.SetLastUploadScore(b);
     board.OnUploadResult.Unsubscribe(_uploadHandle);
-    _uploadHandle = board.OnUploadResult.Subscribe(this, &GameOverPopup::OnScoreUploaded);
+    _uploadHandle = Listen(board.OnUploadResult, &GameOverPopup::OnScoreUploaded);
     board.UpdaloadScore();
 }
 

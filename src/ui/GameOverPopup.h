@@ -50,7 +50,6 @@ public:
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
-    void OnDestroy() override;
 
     void Show();
     void Hide();
@@ -68,7 +67,7 @@ private:
     void UnsubscribeLogin();
     void ReleaseBackKey();
 
-    EventHandle _blockDestroyHandle, _loginHandle, _uploadHandle;
+    EventHandle _loginHandle, _uploadHandle;
     EventHandle _backKeyHandle;  // the back key declines the login dialog while it is up
     Ref<FacebookManager> _loginSource;  // the manager _loginHandle belongs to
     SequenceHandle _uploadDelay;

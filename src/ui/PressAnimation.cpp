@@ -3,13 +3,8 @@
 #include "platform/Transform.h"
 
 void PressAnimation::Follow(Event<>& down, Event<>& up) {
-    _downHandle = down.Subscribe([this] { OnPress(); });
-    _upHandle = up.Subscribe([this] { OnRelease(); });
-}
-
-void PressAnimation::Unfollow(Event<>& down, Event<>& up) {
-    down.Unsubscribe(_downHandle);
-    up.Unsubscribe(_upHandle);
+    Listen(down, [this] { OnPress(); });
+    Listen(up, [this] { OnRelease(); });
 }
 
 void PressAnimation::OnPress() {

@@ -13,8 +13,8 @@ public:
     float newOffsetX = 0.0f;  // leftward shift while pressed, local units
 
 protected:
+    // For as long as this component lives.
     void Follow(Event<>& down, Event<>& up);
-    void Unfollow(Event<>& down, Event<>& up);
     void OnPress();
     void OnRelease();
 
@@ -24,5 +24,4 @@ private:
     // A release without a saved press (the control was disabled mid-press, say) must not
     // "restore" a pose that was never saved.
     bool _pressed = false;
-    EventHandle _downHandle, _upHandle;
 };

@@ -20,7 +20,7 @@ void SetVisible(const Ref<GameObject>& object, bool visible) {
 
 void RestartPopup::Start() {
     if (Button* b = tapArea.Get()) {
-        _clickHandle = b->onClick.Subscribe([this] {
+        Listen(b->onClick, [this] {
             if (_isShown) onTap.Invoke();
         });
     }
@@ -32,10 +32,6 @@ void RestartPopup::Start() {
 // takes the same key as a tap once the run is on, does not count it twice.
 void RestartPopup::LateUpdate() {
     if (_isShown && scene().input.GetKeyDown(KeyCode::A)) onTap.Invoke();
-}
-
-void RestartPopup::OnDestroy() {
-    if (Button* b = tapArea.Get()) b->onClick.Unsubscribe(_clickHandle);
 }
 
 void RestartPopup::Show() {

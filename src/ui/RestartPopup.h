@@ -25,13 +25,11 @@ public:
 
     void Start() override;
     void LateUpdate() override;
-    void OnDestroy() override;
     // The best score and its icon, then both groups shown.
     void Show();
     void Hide();
     bool isShown() const { return _isShown; }
 
 private:
-    EventHandle _clickHandle;
     bool _isShown = false;
 };

@@ -30,25 +30,8 @@ void Drop(Event<Args...>* event, EventHandle& handle) {
 }  // namespace
 
 void SecondChanceManager::Start() {
-    if (GameState* gs = gameState.Get()) _requestHandle = gs->OnRequestGameOverEvent.Subscribe(this, &SecondChanceManager::OnRequestGameOver);
-    if (LevelManager* lm = levelManager.Get()) _levelUpHandle = lm->LevelUpEvent.Subscribe(this, &SecondChanceManager::OnLevelUp);
-}
-
-void SecondChanceManager::OnDestroy() {
-    GameState* gs = gameState.Get();
-    LevelManager* lm = levelManager.Get();
-    SecondChancePopup* popup = secondChancePopup.Get();
-    AdsManager* ads = _adsManager.Get();
-    WaitForBeginPopup* wait = waitForBeginPopup.Get();
-    Drop(gs ? &gs->OnRequestGameOverEvent : nullptr, _requestHandle);
-    Drop(lm ? &lm->LevelUpEvent : nullptr, _levelUpHandle);
-    Drop(popup ? &popup->WatchVideoClickedEvent : nullptr, _watchHandle);
-    Drop(popup ? &popup->BackClickedEvent : nullptr, _backHandle);
-    Drop(popup ? &popup->ShowFinishedEvent : nullptr, _showFinishedHandle);
-    Drop(popup ? &popup->HideFinishedEvent : nullptr, _hideFinishedHandle);
-    Drop(popup ? &popup->HideFinishedEvent : nullptr, _hideRewardHandle);
-    Drop(ads ? &ads->RewardedVideoFinishedEvent : nullptr, _videoFinishedHandle);
-    Drop(wait ? &wait->HideFinishedEvent : nullptr, _waitHideHandle);
+    if (GameState* gs = gameState.Get()) Listen(gs->OnRequestGameOverEvent, &SecondChanceManager::OnRequestGameOver);
+    if (LevelManager* lm = levelManager.Get()) Listen(lm->LevelUpEvent, &SecondChanceManager::OnLevelUp);
 }
 
 bool SecondChanceManager::IsVideoAdAvailable() const {
@@ -94,9 +77,9 @@ void SecondChanceManager::ShowSecondChancePopup() {
     Drop(&popup->WatchVideoClickedEvent, _watchHandle);
     Drop(&popup->BackClickedEvent, _backHandle);
     Drop(&popup->ShowFinishedEvent, _showFinishedHandle);
-    _watchHandle = popup->WatchVideoClickedEvent.Subscribe(this, &SecondChanceManager::OnWatchVideoClicked);
-    _backHandle = popup->BackClickedEvent.Subscribe(this, &SecondChanceManager::OnBackClicked);
-    _showFinishedHandle = popup->ShowFinishedEvent.Subscribe(this, &SecondChanceManager::OnShowFinished);
+    _watchHandle = Listen(popup->WatchVideoClickedEvent, &SecondChanceManager::OnWatchVideoClicked);
+    _backHandle = Listen(popup->BackClickedEvent, &SecondChanceManager::OnBackClicked);
+    _showFinishedHandle = Listen(popup->ShowFinishedEvent, &SecondChanceManager::OnShowFinished);
 }
 
 void SecondChanceManager::OnShowFinished() {
@@ -118,7 +101,7 @@ void SecondChanceManager::OnBackClicked() {
     SecondChancePopup* popup = secondChancePopup.Get();
     if (!popup) return;
     Drop(&popup->HideFinishedEvent, _hideFinishedHandle);
-    _hideFinishedHandle = popup->HideFinishedEvent.Subscribe(this, &SecondChanceManager::OnHideFinished);
+    _hideFinishedHandle = Listen(popup->HideFinishedEvent, &SecondChanceManager::OnHideFinished);
     popup->Hide(false);
 }
 
@@ -141,7 +124,7 @@ void SecondChanceManager::OnWatchVideoClicked() {
         return;
     }
     Drop(&ads->RewardedVideoFinishedEvent, _videoFinishedHandle);
-    _videoFinishedHandle = ads->RewardedVideoFinishedEvent.Subscribe(this, &SecondChanceManager::OnRewardedVideoFinished);
+    _videoFinishedHandle = Listen(ads->RewardedVideoFinishedEvent, &SecondChanceManager::OnRewardedVideoFinished);
     ads->ShowRewardedVideo();
 }
 
@@ -151,7 +134,7 @@ void SecondChanceManager::OnRewardedVideoFinished(bool isSuccess) {
     DropOfferHandlers();
     if (SecondChancePopup* popup = secondChancePopup.Get()) {
         Drop(&popup->HideFinishedEvent, _hideRewardHandle);
-        _hideRewardHandle = popup->HideFinishedEvent.Subscribe(this, &SecondChanceManager::OnHideRewardFinished);
+        _hideRewardHandle = Listen(popup->HideFinishedEvent, &SecondChanceManager::OnHideRewardFinished);
         popup->Hide(isSuccess);
     }
     if (PlayerController* pc = playerController.Get()) pc->_tapCount = 0;
@@ -172,7 +155,7 @@ void SecondChanceManager::OnHideRewardFinished(bool isSuccess) {
         return;
     }
     Drop(&wait->HideFinishedEvent, _waitHideHandle);
-    _waitHideHandle = wait->HideFinishedEvent.Subscribe(this, &SecondChanceManager::OnWaitForBeginHide);
+    _waitHideHandle = Listen(wait->HideFinishedEvent, &SecondChanceManager::OnWaitForBeginHide);
     GameObject& go = wait->gameObject();
     // Activation is what starts the count; one left active from before is restarted.
     if (go.activeSelf()) {

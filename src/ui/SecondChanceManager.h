@@ -49,7 +49,6 @@ public:
     int secondChanceUsedTimes() const { return _secondChanceUsedTimes; }
 
     void Start() override;
-    void OnDestroy() override;
 
     // Handlers (public for the scene's bindings and tests).
     void OnRequestGameOver();
@@ -76,7 +75,6 @@ private:
     bool _isDeathBeingJudged = false;
     bool _isAllSecondChanceUsed = false;
     int _secondChanceUsedTimes = 0;
-    EventHandle _requestHandle, _levelUpHandle;
     EventHandle _watchHandle, _backHandle, _showFinishedHandle, _hideFinishedHandle, _hideRewardHandle;
     EventHandle _videoFinishedHandle, _waitHideHandle;
 };

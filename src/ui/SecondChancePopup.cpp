@@ -23,7 +23,7 @@ bool SecondChancePopup::isCountingDown() const { return _tweener.IsActive(); }
 void SecondChancePopup::Show() {
     AdsManager* ads = adsManager.Get();
     if (ads && ads->IsAnyRewardedVideoAvailable()) CountDownAnimate();
-    if (ads && !_loadedHandle) _loadedHandle = ads->RewardedVideoLoadedEvent.Subscribe(this, &SecondChancePopup::OnRewardedLoaded);
+    if (ads && !_loadedHandle) _loadedHandle = Listen(ads->RewardedVideoLoadedEvent, &SecondChancePopup::OnRewardedLoaded);
 
     Panel().SetActive(true);
     // The frame of Show is not one of the frames counted towards the skip control.
@@ -32,7 +32,7 @@ void SecondChancePopup::Show() {
     ShowWatchAdBtn(ads && ads->IsAnyRewardedVideoAvailable());
 
     if (UIElementGroup* group = uiElementGroup.Get()) {
-        if (!_showFinishHandle) _showFinishHandle = group->ShowFinishEvent.Subscribe(this, &SecondChancePopup::OnShowFinish);
+        if (!_showFinishHandle) _showFinishHandle = Listen(group->ShowFinishEvent, &SecondChancePopup::OnShowFinish);
         group->Show();
     } else {
         // No animation to wait for: finish on the next frame, after the caller's own setup.
@@ -56,7 +56,7 @@ void SecondChancePopup::Hide(bool success) {
         // A show still animating must not report its end once the panel is going away.
         group->ShowFinishEvent.Unsubscribe(_showFinishHandle);
         _showFinishHandle = {};
-        if (!_hideFinishHandle) _hideFinishHandle = group->HideFinishEvent.Subscribe(this, &SecondChancePopup::OnHideFinish);
+        if (!_hideFinishHandle) _hideFinishHandle = Listen(group->HideFinishEvent, &SecondChancePopup::OnHideFinish);
         group->Hide();
     } else {
         _finishInvoke = Invoke([this] { OnHideFinish(); }, 0.0f, true);
@@ -87,13 +87,8 @@ void SecondChancePopup::Update() {
 
 void SecondChancePopup::OnDestroy() {
     _tweener.Kill(false);
-    if (AdsManager* ads = adsManager.Get()) ads->RewardedVideoLoadedEvent.Unsubscribe(_loadedHandle);
-    if (UIElementGroup* group = uiElementGroup.Get()) {
-        group->ShowFinishEvent.Unsubscribe(_showFinishHandle);
-        group->HideFinishEvent.Unsubscribe(_hideFinishHandle);
-    }
     BackButton::listeners.Remove(_backKeyHandle);
-    _loadedHandle = _showFinishHandle = _hideFinishHandle = _backKeyHandle = {};
+    _backKeyHandle = {};
 }
 
 void SecondChancePopup::ShowWatchAdBtn(bool isShow) {

@@ -22,26 +22,19 @@ void SetVisible(const Ref<GameObject>& object, bool visible) {
 void SessionScorePanel::Start() {
     if (UIElementGroup* group = _uiElementGroup.Get()) group->Hide();
     if (GameState* state = _gameState.Get()) {
-        _startHandle = state->OnGameStartedEvent.Subscribe(this, &SessionScorePanel::OnGameStart);
-        _overHandle = state->OnGameOverEvent.Subscribe(this, &SessionScorePanel::OnGameOver);
+        Listen(state->OnGameStartedEvent, &SessionScorePanel::OnGameStart);
+        Listen(state->OnGameOverEvent, &SessionScorePanel::OnGameOver);
     } else {
         Log::Error("SessionScorePanel: no GameState; the panel is never shown");
     }
     if (SessionScoreManager* scores = _sessionScoreManager.Get()) {
-        _scoreHandle = scores->ScoreUpdatedEvent.Subscribe(this, &SessionScorePanel::OnScoreUpdated);
+        Listen(scores->ScoreUpdatedEvent, &SessionScorePanel::OnScoreUpdated);
     } else {
         Log::Error("SessionScorePanel: no SessionScoreManager; the score is not shown");
     }
 }
 
-void SessionScorePanel::OnDestroy() {
-    if (GameState* state = _gameState.Get()) {
-        state->OnGameStartedEvent.Unsubscribe(_startHandle);
-        state->OnGameOverEvent.Unsubscribe(_overHandle);
-    }
-    if (SessionScoreManager* scores = _sessionScoreManager.Get()) scores->ScoreUpdatedEvent.Unsubscribe(_scoreHandle);
-    scene().tweens.KillTweensOf(this);
-}
+void SessionScorePanel::OnDestroy() { scene().tweens.KillTweensOf(this); }
 
 void SessionScorePanel::OnGameStart() {
     // A count left over from the last run would write its score over the new run's 0.

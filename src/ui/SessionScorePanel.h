@@ -30,7 +30,4 @@ public:
     void OnGameStart();
     void OnGameOver();
     void OnScoreUpdated();
-
-private:
-    EventHandle _startHandle, _overHandle, _scoreHandle;
 };

@@ -10,10 +10,7 @@ void SoundManager::Start() {
     // Also rewrites an odd stored value as 0, so the store and the toggle agree.
     Mute(isSoundOn);
     // Only now, so that setting the toggle above does not come back here.
-    if (Toggle* toggle = soundToggleButton.Get()) {
-        toggle->onValueChanged.Subscribe(this, &SoundManager::Mute);
-        _subscribed = true;
-    }
+    if (Toggle* toggle = soundToggleButton.Get()) Listen(toggle->onValueChanged, &SoundManager::Mute);
 }
 
 void SoundManager::Update() {
@@ -23,13 +20,6 @@ void SoundManager::Update() {
     if (AudioSource* s = passingBetweenBlocks.Get()) s->pitch = timeScale;
     if (AudioSource* s = levelUp.Get()) s->pitch = timeScale;
     _previousTimeScale = timeScale;
-}
-
-void SoundManager::OnDestroy() {
-    if (Toggle* toggle = soundToggleButton.Get(); toggle && _subscribed) {
-        toggle->onValueChanged.Unsubscribe(this, &SoundManager::Mute);
-    }
-    _subscribed = false;
 }
 
 void SoundManager::Mute(bool isSoundOn) {

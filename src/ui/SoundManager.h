@@ -28,7 +28,6 @@ public:
 
     void Start() override;
     void Update() override;
-    void OnDestroy() override;
 
     // Stores the setting, mutes or unmutes every source and pauses or resumes the music.
     void Mute(bool isSoundOn);
@@ -47,5 +46,4 @@ public:
 
 private:
     float _previousTimeScale = 0.0f;
-    bool _subscribed = false;
 };

@@ -7,7 +7,3 @@ void ToggleButtonAnimation::Awake() {
     if (!toggleButton) toggleButton = gameObject().GetComponent<AnimatingToggle>();
     if (AnimatingToggle* c = toggleButton.Get()) Follow(c->onPointerDown, c->onPointerUp);
 }
-
-void ToggleButtonAnimation::OnDestroy() {
-    if (AnimatingToggle* c = toggleButton.Get()) Unfollow(c->onPointerDown, c->onPointerUp);
-}

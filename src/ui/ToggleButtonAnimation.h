@@ -11,5 +11,4 @@ public:
     Ref<AnimatingToggle> toggleButton;  // scene; none: the one on this object
 
     void Awake() override;
-    void OnDestroy() override;
 };

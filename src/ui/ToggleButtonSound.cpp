@@ -11,11 +11,7 @@ void ToggleButtonSound::Start() {
     Toggle* toggle = toggleButton.Get();
     if (!toggle) return;
     _isFistChange = true;
-    _changeHandle = toggle->onValueChanged.Subscribe([this](bool isOn) { OnValueChanged(isOn); });
-}
-
-void ToggleButtonSound::OnDestroy() {
-    if (Toggle* toggle = toggleButton.Get()) toggle->onValueChanged.Unsubscribe(_changeHandle);
+    Listen(toggle->onValueChanged, [this](bool isOn) { OnValueChanged(isOn); });
 }
 
 void ToggleButtonSound::OnValueChanged(bool isOn) {

@@ -20,7 +20,6 @@ public:
     Ref<Toggle> toggleButton;        // scene; none: the one on this object
 
     void Start() override;
-    void OnDestroy() override;
 
 private:
     void OnValueChanged(bool isOn);
@@ -28,5 +27,4 @@ private:
     void PlayClick();
 
     bool _isFistChange = false;
-    EventHandle _changeHandle;
 };

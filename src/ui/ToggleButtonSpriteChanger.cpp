@@ -8,12 +8,8 @@ void ToggleButtonSpriteChanger::Start() {
     if (!toggleButton) toggleButton = gameObject().GetComponent<Toggle>();
     Toggle* toggle = toggleButton.Get();
     if (!toggle) return;
-    _changeHandle = toggle->onValueChanged.Subscribe([this](bool isOn) { Apply(isOn); });
+    Listen(toggle->onValueChanged, [this](bool isOn) { Apply(isOn); });
     Apply(toggle->isOn());
-}
-
-void ToggleButtonSpriteChanger::OnDestroy() {
-    if (Toggle* toggle = toggleButton.Get()) toggle->onValueChanged.Unsubscribe(_changeHandle);
 }
 
 void ToggleButtonSpriteChanger::Apply(bool isOn) {

@@ -20,10 +20,7 @@ public:
     std::shared_ptr<Texture> offState;
 
     void Start() override;
-    void OnDestroy() override;
 
 private:
     void Apply(bool isOn);
-
-    EventHandle _changeHandle;
 };

@@ -11,16 +11,8 @@ void VibrationManager::Start() {
     if (Toggle* toggle = vibrationToggleButton.Get()) {
         toggle->SetIsOn(_isVibrationOn);
         // After setting it, so start-up sends no statistics event and stores nothing.
-        toggle->onValueChanged.Subscribe(this, &VibrationManager::OnToggleChanged);
-        _subscribed = true;
+        Listen(toggle->onValueChanged, &VibrationManager::OnToggleChanged);
     }
-}
-
-void VibrationManager::OnDestroy() {
-    if (Toggle* toggle = vibrationToggleButton.Get(); toggle && _subscribed) {
-        toggle->onValueChanged.Unsubscribe(this, &VibrationManager::OnToggleChanged);
-    }
-    _subscribed = false;
 }
 
 void VibrationManager::Vibrate() {

@@ -16,7 +16,6 @@ public:
     Ref<Toggle> vibrationToggleButton;  // may be none: the setting is then kept here
 
     void Start() override;
-    void OnDestroy() override;
 
     void Vibrate();
     void VibrateOnClick() { Vibrate(); }
@@ -27,5 +26,4 @@ public:
 
 private:
     bool _isVibrationOn = true;  // stands in for the toggle when the scene has none
-    bool _subscribed = false;
 };
