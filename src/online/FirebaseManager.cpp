@@ -1,6 +1,17 @@
+// TEMPORARY base for parallel work: replaced by the remote-configuration manager.
 #include "online/FirebaseManager.h"
 
-FirebaseManager& FirebaseManager::Instance() {
-    static FirebaseManager instance;
-    return instance;
+namespace {
+FirebaseManager& StandBy() {
+    static FirebaseManager standBy;
+    return standBy;
 }
+}  // namespace
+
+FirebaseManager* FirebaseManager::THIS = nullptr;
+FirebaseManager& FirebaseManager::Instance() { return THIS ? *THIS : StandBy(); }
+void FirebaseManager::Start() {}
+void FirebaseManager::OnDestroy() {}
+void FirebaseManager::OnFetchComplete() {}
+void FirebaseManager::SyncInterstitialIntervalTimes() {}
+void FirebaseManager::SyncRewardIntervalHour() {}

@@ -87,7 +87,7 @@ protected:
     void SetUp() override {
         BackButton::listeners.Clear();
         BackButton::moveAppToBackground = [this] { ++backgrounded; };
-        FirebaseManager::Instance().SetSecondChanceTimes(FirebaseManager::DEFAULT_SECOND_CHANCE_TIMES);
+        FirebaseManager::Instance().secondChanceTimes = FirebaseManager::DEFAULT_SECOND_CHANCE_TIMES;
         SecondChanceManager::isPlayerOutsideCameraView = false;
 
         scene->SetSettingsStore(&store);
@@ -158,7 +158,7 @@ protected:
         scene->Unload();
         BackButton::moveAppToBackground = nullptr;
         BackButton::listeners.Clear();
-        FirebaseManager::Instance().SetSecondChanceTimes(FirebaseManager::DEFAULT_SECOND_CHANCE_TIMES);
+        FirebaseManager::Instance().secondChanceTimes = FirebaseManager::DEFAULT_SECOND_CHANCE_TIMES;
         SecondChanceManager::isPlayerOutsideCameraView = false;
     }
 
@@ -284,7 +284,7 @@ TEST_F(SecondChanceTest, WhichDeathsAreOffered) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Rebuild();
-        FirebaseManager::Instance().SetSecondChanceTimes(c.times);
+        FirebaseManager::Instance().secondChanceTimes = c.times;
         if (!c.withPopup) manager->secondChancePopup = nullptr;
         SetCompletion(c.percent);
         if (c.levelUp) levelManager->LevelUpEvent.Invoke(levelManager->CurrentLevelIndex() + 1);
@@ -326,7 +326,7 @@ TEST_F(SecondChanceTest, ALevelUpMakesEveryDeathOfThatRunQualifyAndTheRunsEndCle
 }
 
 TEST_F(SecondChanceTest, ARewardedVideoRevivesAFallenHeadAfterTheCountdownAndUsesUpTheOffer) {
-    FirebaseManager::Instance().SetSecondChanceTimes(1);
+    FirebaseManager::Instance().secondChanceTimes = 1;
     SetCompletion(61);
     FallBehindCamera();
     ASSERT_TRUE(OfferUp());
@@ -502,7 +502,7 @@ TEST_F(SecondChanceTest, AVideoThatLoadsWhileTheOfferIsUpStartsTheCountdownFromF
 }
 
 TEST_F(SecondChanceTest, AVideoClosedWithoutRewardEndsTheRunAtOnceAndResumesTimeAfterTheHide) {
-    FirebaseManager::Instance().SetSecondChanceTimes(2);
+    FirebaseManager::Instance().secondChanceTimes = 2;
     SetCompletion(70);
     DieByHit();
     WaitShown();
