@@ -11,11 +11,12 @@
 #include "platform/MathTypes.h"
 
 // The game's keys. A is the tap (the window maps Space, Enter and a controller's A
-// button to it); Escape doubles as the device back key (a controller's B).
-enum class KeyCode { A, Escape, Z };
-constexpr int KEY_CODE_COUNT = 3;
+// button to it); Escape doubles as the device back key (a controller's B). F9 opens the
+// development builds' ad test panel.
+enum class KeyCode { A, Escape, Z, F9 };
+constexpr int KEY_CODE_COUNT = 4;
 
-// The names used in script files: "A", "Escape", "Z".
+// The names used in script files: "A", "Escape", "Z", "F9".
 const char* KeyCodeName(KeyCode key);
 // Also takes "Space" and "Enter", which press A as those keys do in the window. False for
 // an unknown name; out is untouched then.
