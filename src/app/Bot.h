@@ -24,6 +24,7 @@ class PlayerSpeed;
 class ResetPlayer;
 class ScoreComponent;
 class SecondChanceManager;
+class SecondChancePopup;
 class Transform;
 
 class Bot : public Component {
@@ -33,6 +34,8 @@ public:
     // Frames a screen or hint stays up before the bot presses on (0: at once). A watched
     // run (screenshots) gives the screens time to be seen, as a player would.
     int screenDwellFrames = 0;
+    // Offered a revive with a video ready, watch it (true) or decline.
+    bool watchesVideos = true;
 
     void Start() override;
     void LateUpdate() override;
@@ -55,6 +58,7 @@ private:
     bool DriveScreens();
     // True once the screen now up has been up for screenDwellFrames.
     bool Dwelled();
+    static bool VideoOffered(const SecondChancePopup& popup);
     void Play();
     void Tap();
     // Where the next lane change would begin and on which curve, if a tap came now and
@@ -93,7 +97,11 @@ private:
     std::array<Collider2D*, OVERLAP_CAPACITY> _overlaps{};
 
     int _dwell = 0;           // frames the screen now up has been waited on
-    bool _declined = false;  // the open second-chance offer has been declined
+    bool _offerAnswered = false;  // the open second-chance offer has been watched or declined
+    int _offerAnsweredFrames = 0;  // frames the answered offer has stayed up since
+    bool _adSeen = false;          // a video came up after the answer
+    // An answered offer still up this long (no video came) is declined.
+    static constexpr int STUCK_OFFER_FRAMES = 180;
     int _taps = 0;
     int _screenPresses = 0;
 };

@@ -14,6 +14,7 @@ struct CommandLine {
     bool framesGiven = false;         // --frames was on the line
     bool bot = false;                 // headless with the bot playing
     int runs = 1;                     // bot: runs, seeds seed .. seed + runs - 1
+    int games = 1;                    // bot series: game overs each run plays through
     int startLevel = -1;              // headless: level index to start at (-1: as stored)
     int levelCheck = 0;               // > 0: attempts per level row of the level check
     std::optional<std::uint64_t> seed;  // none: seeded from the clock

@@ -13,8 +13,14 @@
 #include "platform/DataFolder.h"
 #include "platform/Log.h"
 #include "platform/HttpClient.h"
+#include "platform/HttpRemoteConfig.h"
 #include "platform/Random.h"
 #include "platform/Scene.h"
+#include "platform/UrlOpener.h"
+#include "platform/ads/AdSdk.h"
+#include "platform/ads/CrossPromoSdk.h"
+#include "platform/ads/HouseAdSdk.h"
+#include "platform/ads/HouseCrossPromoSdk.h"
 
 namespace {
 // Two minutes of play: a level the bot has not passed by then counts as failed.
@@ -44,6 +50,26 @@ int main(int argc, char** argv) {
     // unless build settings were named for them.
     static OfflineHttpClient offline;
     if ((cl.headless || cl.bot) && cl.configFile.empty()) HttpClient::SetDefault(&offline);
+    // Headless runs have no browser to send a player to.
+    static LoggingUrlOpener loggingOpener;
+    if (cl.headless || cl.bot) UrlOpener::SetBackend(&loggingOpener);
+
+    // Ads, cross-promotion and remote values come from our own server, at the hosts of
+    // the build settings. Made after the HTTP client and gone before it.
+    IHttpClient& http = HttpClient::Default();
+    HouseAdSdk ads(HouseAdSdk::Settings{settings.adsHost, &http});
+    AdSdk::SetDefault(&ads);
+    HouseCrossPromoSdk crossPromo(HouseCrossPromoSdk::Settings{settings.adsHost, &http});
+    CrossPromoSdk::SetDefault(&crossPromo);
+    HttpRemoteConfig remoteConfig(HttpRemoteConfig::Settings{settings.remoteConfigHost, &http});
+    RemoteConfigSdk::SetDefault(&remoteConfig);
+    struct Unset {
+        ~Unset() {
+            RemoteConfigSdk::SetDefault(nullptr);
+            CrossPromoSdk::SetDefault(nullptr);
+            AdSdk::SetDefault(nullptr);
+        }
+    } unset;
 
     if (cl.headless) {
         HeadlessOptions options;
@@ -57,7 +83,7 @@ int main(int argc, char** argv) {
             if (!cl.framesGiven) options.frames = LEVEL_CHECK_FRAMES;
             return RunLevelCheck(options, cl.levelCheck);
         }
-        if (cl.bot) return RunBotSeries(options, cl.runs);
+        if (cl.bot) return RunBotSeries(options, cl.runs, cl.games);
         GameRun game;
         return RunHeadless(options, game);
     }
