@@ -73,10 +73,15 @@ public:
     // under it does not also act on the back key: between CaptureKeys(owner) and
     // ReleaseKeys(owner) GetKeyDown answers false and only GetCapturedKeyDown sees the
     // keys. One owner at a time: a later capture replaces the earlier one, and a release
-    // by an owner that no longer holds the keys does nothing. Pointer input is untouched.
-    void CaptureKeys(const void* owner) { _keyCapture = owner; }
+    // by an owner that no longer holds the keys does nothing. A capture holds at once; a
+    // release from the next frame on, so the key that closed the overlay is not also seen
+    // by game code later in the same frame. Pointer input is untouched.
+    void CaptureKeys(const void* owner) {
+        _keyCapture = owner;
+        _keyReleasePending = false;
+    }
     void ReleaseKeys(const void* owner) {
-        if (_keyCapture == owner) _keyCapture = nullptr;
+        if (_keyCapture && _keyCapture == owner) _keyReleasePending = true;
     }
     bool keysCaptured() const { return _keyCapture != nullptr; }
     bool GetCapturedKeyDown(KeyCode key) const { return (_frame.keysDown & KeyBit(key)) != 0; }
@@ -127,6 +132,7 @@ private:
     int _screenHeight = DEFAULT_SCREEN_HEIGHT;
     bool _pointerOverUi = false;
     const void* _keyCapture = nullptr;
+    bool _keyReleasePending = false;
     InplaceFunction<bool(Vector2)> _hitTest;
     std::unique_ptr<InputScript> _script;
     std::vector<IInputProvider*> _providers;
