@@ -47,6 +47,10 @@ Input::Input() { _providers.reserve(PROVIDER_CAPACITY); }
 Input::~Input() = default;
 
 void Input::BeginFrame(int frameCount, double unscaledTime) {
+    if (_keyReleasePending) {
+        _keyCapture = nullptr;
+        _keyReleasePending = false;
+    }
     if (_script) _script->Poll(frameCount, unscaledTime, *this);
     for (IInputProvider* provider : _providers) provider->Poll(frameCount, unscaledTime, *this);
 
