@@ -46,7 +46,10 @@ FirebaseManager* FirebaseManager::THIS = &StandBy();
 
 FirebaseManager& FirebaseManager::Instance() { return THIS ? *THIS : StandBy(); }
 
-FirebaseManager::~FirebaseManager() { Detach(); }
+FirebaseManager::~FirebaseManager() {
+    Detach();
+    if (THIS == this) THIS = &StandBy();
+}
 
 void FirebaseManager::Start() {
     THIS = this;
