@@ -86,8 +86,11 @@ void TapDaqManager::ShowNativeAd() {
         Log::Error("TapDaqManager: the native advert for '%s' has no picture; not shown", placementTag.c_str());
         return;
     }
-    ad->LoadPicture([self = Ref<TapDaqManager>(this), ad](bool loaded) {
-        if (TapDaqManager* manager = self.Get()) manager->PlacePicture(ad, loaded);
+    // Weak: the advert keeps this callback until it is called.
+    ad->LoadPicture([self = Ref<TapDaqManager>(this), weak = std::weak_ptr<INativeAd>(ad)](bool loaded) {
+        TapDaqManager* manager = self.Get();
+        std::shared_ptr<INativeAd> loadedAd = weak.lock();
+        if (manager && loadedAd) manager->PlacePicture(loadedAd, loaded);
     });
 }
 
