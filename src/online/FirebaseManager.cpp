@@ -66,11 +66,7 @@ void FirebaseManager::Start() {
     _sdk->FetchAsync(0, [guard](FetchStatus status, const std::string& message) {
         std::lock_guard lock(guard->mutex);
         if (!guard->manager) return;  // the manager went before its answer
-        if (status == FetchStatus::Success) {
-            Log::Info("FirebaseManager: the remote config fetch %s: %s", StatusName(status), message.c_str());
-        } else {
-            Log::Error("FirebaseManager: the remote config fetch %s: %s", StatusName(status), message.c_str());
-        }
+        Log::Info("FirebaseManager: the remote config fetch %s: %s", StatusName(status), message.c_str());
         guard->manager->OnFetchComplete();
     });
 }

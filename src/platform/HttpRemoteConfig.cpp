@@ -110,12 +110,16 @@ FetchStatus HttpRemoteConfig::FetchOnce(IHttpClient& http, std::string& message)
     const HttpResponse& response = transfer->response();
     if (response.outcome != HttpOutcome::Success) {
         message = "GET " + url + ": " + (response.error.empty() ? "failed" : response.error);
+        // A server that answers wrongly is worth a line even where the log is off; no
+        // server at all (offline runs) is not.
+        if (response.outcome == HttpOutcome::HttpError) Log::Error("HttpRemoteConfig: %s", message.c_str());
         return FetchStatus::Failure;
     }
     Values values;
     std::string error;
     if (!ParseValues(response.body, values, error)) {
         message = "GET " + url + ": " + error;
+        Log::Error("HttpRemoteConfig: %s; nothing fetched", message.c_str());
         return FetchStatus::Failure;
     }
     message = "fetched " + std::to_string(values.size()) + " values";

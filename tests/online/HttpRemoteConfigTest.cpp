@@ -154,6 +154,7 @@ TEST_F(HttpRemoteConfigTest, BadAnswersFailWithAMessageAndFetchNothing) {
         std::string body;
         int status;
         const char* inMessage;
+        bool logged = true;  // a wrong answer, not a failed transfer
     };
     const std::vector<Case> cases = {
         {"not JSON", "second_chance_times=3", 200, "not valid JSON"},
@@ -164,11 +165,12 @@ TEST_F(HttpRemoteConfigTest, BadAnswersFailWithAMessageAndFetchNothing) {
         {"a long text", R"({"a":")" + std::string(257, 'x') + R"("})", 200, "'a'"},
         {"a long key", "{\"" + std::string(129, 'k') + "\":1}", 200, "longer than 128"},
         {"101 keys", manyKeys, 200, "more than 100 keys"},
-        {"an answer over 64 KiB", huge, 200, "larger"},
+        {"an answer over 64 KiB", huge, 200, "larger", false},
         {"a server error", R"({"a":1})", 500, "500"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        QuietLog quiet;
         HttpRemoteConfig sdk(SettingsFor(server.Host()));
         sdk.SetDefaults({{"a", 7}});
         server.Answer(c.body, c.status);
@@ -177,6 +179,7 @@ TEST_F(HttpRemoteConfigTest, BadAnswersFailWithAMessageAndFetchNothing) {
         EXPECT_NE(outcome.message.find(c.inMessage), std::string::npos) << outcome.message;
         EXPECT_FALSE(sdk.ActivateFetched());
         EXPECT_DOUBLE_EQ(sdk.GetValue("a").DoubleValue(), 7.0);
+        EXPECT_EQ(quiet.lines.size(), c.logged ? 1u : 0u);
     }
 }
 
