@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include "platform/Component.h"
 
@@ -42,6 +43,8 @@ public:
     int GetSecondChanceTimes() const { return secondChanceTimes.load(); }
     int GetInterstitialIntervalTimes() const { return interstitialIntervalTimes.load(); }
 
+    ~FirebaseManager() override;
+
     void Start() override;
     void OnDestroy() override;
 
@@ -49,4 +52,12 @@ public:
     void OnFetchComplete();
     void SyncInterstitialIntervalTimes();
     void SyncRewardIntervalHour();
+
+private:
+    struct CompletionGuard;
+    // Cuts the running fetch's completion off this manager (waits if it is running).
+    void Detach();
+
+    IRemoteConfigSdk* _sdk = nullptr;  // the one Start fetched from
+    std::shared_ptr<CompletionGuard> _guard;
 };

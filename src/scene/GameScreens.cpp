@@ -10,6 +10,7 @@
 #include "platform/Scene.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
+#include "scene/CrossPromoBuilder.h"
 #include "scene/FinishLineBuilder.h"
 #include "scene/GameOverScreenBuilder.h"
 #include "scene/HintsBuilder.h"
@@ -49,6 +50,7 @@ GameScreens BuildGameScreens(Scene& scene, const ScreenLinks& links) {
     BuildHints(scene, links, root, icons);
     out.startScreen = &BuildStartScreen(scene, links, root, icons, out);
     GameOverPopup& gameOver = BuildGameOverScreen(scene, links, root, icons, out);
+    BuildCrossPromo(scene, links.gameState, root);
     out.loginPopup = &BuildLoginInvitation(scene, root, gameOver);
     gameOver.fBLoginPopup = out.loginPopup;
     BuildReviveOffer(scene, links, root, icons, out);
