@@ -4,15 +4,20 @@
 // notified shortly after the close still counts). Started and used by AdsManager on the
 // same object; screens offering a video also listen to RewardedVideoLoadedEvent.
 // SDK notifications may come on another thread: their handlers only set the atomic flags
-// there and hand everything else to the main thread through the scene's dispatcher.
+// there and hand everything else to the main thread through the scene's dispatcher; on
+// the main thread they do it at once. Every handler is unsubscribed when the component
+// goes (also after a quit), so no SDK thread calls into a dead adapter.
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/Component.h"
 #include "platform/Event.h"
+#include "platform/MainThreadDispatcher.h"
 #include "platform/ads/AdSdk.h"
 
 class AdmobManager : public Component {
@@ -66,4 +71,42 @@ public:
     void Update() override;  // the settling countdown
     void OnApplicationQuit() override;
     void OnDestroy() override;
+
+    // The SDK's notifications (any thread).
+    void HandleInterstitialLoaded();
+    void HandleInterstitialFailedToLoad(const std::string& message);
+    void HandleOnAdOpened();
+    void HandleOnAdLeavingApplication();
+    void onInterstitialClosed();
+    void HandleRewardBasedVideoLoaded();
+    void HandleRewardBasedVideoFailedToLoad(const std::string& message);
+    void HandleRewardBasedVideoRewarded(const AdReward& reward);
+    void HandleRewardBasedVideoOpened();
+    void HandleRewardBasedVideoLeftApplication();
+    void HandleRewardBasedVideoClosed();
+    void BannerViewOnOnAdLoaded();
+    void OnAdFailedToLoad(const std::string& message);
+    void HandleOnBannerAdOpened();
+
+    // Raises the outcome of the closed rewarded video (main thread, from the countdown).
+    void DelayReward();
+
+private:
+    using Work = std::function<void()>;
+    // Runs work now on the main thread, else posts it; posted work is dropped once the
+    // adapter is gone.
+    void OnMainThread(Work work);
+    // Always a frame later: what must not run inside the SDK's own notification.
+    void PostToMainThread(Work work);
+    void SendWithAdapter(const char* action, const std::string& adapter);
+    void DropInterstitialHandlers();
+    void DropRewardedVideoHandlers();
+    void DropBannerHandlers();
+
+    MainThreadDispatcher* _dispatcher = nullptr;  // taken on the main thread at Init
+    // Null once the adapter is destroyed; shared with the work it posted.
+    std::shared_ptr<std::atomic<AdmobManager*>> _life = std::make_shared<std::atomic<AdmobManager*>>(this);
+    std::array<EventHandle, 5> _interstitialHandles{};
+    std::array<EventHandle, 6> _videoHandles{};
+    std::array<EventHandle, 3> _bannerHandles{};
 };
