@@ -491,7 +491,7 @@ TEST_F(AdServerTest, BadInventoryEntriesAreSkippedByName) {
     json badId = Creative("../escape", {"banner"});
     json badPicturePath = Creative("picture-path", {"banner"}, "../config.json");
     json badDuration = Creative("long-video", {"rewarded"});
-    badDuration["duration"] = -1;
+    badDuration["duration"] = 61;
     json noFormats = Creative("no-formats", {});
     WriteInventory({Creative("good", {"banner"}), unknownFormat, noPicture, notAPicture, badColour, badId,
                     badPicturePath, badDuration, noFormats, Creative("good", {"rewarded"}), "not an object"});

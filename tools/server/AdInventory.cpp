@@ -45,12 +45,12 @@ bool ReadEntry(const nlohmann::json& e, const std::string& dir, const std::strin
         if (dst.size() > AdInventory::MAX_TEXT_LENGTH) return Fail(why, std::string(key) + " is too long");
         return true;
     };
-    const auto number = [&](const char* key, double& dst, double low, double high, bool lowOpen) {
+    const auto number = [&](const char* key, double& dst, double low, double high) {
         const auto it = e.find(key);
         if (it == e.end()) return true;
         if (!it->is_number()) return Fail(why, std::string(key) + " is not a number");
         const double v = it->get<double>();
-        if (!std::isfinite(v) || v > high || v < low || (lowOpen && v == low)) {
+        if (!std::isfinite(v) || v > high || v < low) {
             return Fail(why, std::string(key) + " is out of range");
         }
         dst = v;
@@ -77,8 +77,8 @@ bool ReadEntry(const nlohmann::json& e, const std::string& dir, const std::strin
     if (!text("background", out.background, true) || !text("accent", out.accent, true)) return false;
     if (!IsColour(out.background)) return Fail(why, "background is not #RRGGBB");
     if (!IsColour(out.accent)) return Fail(why, "accent is not #RRGGBB");
-    if (!number("duration", out.duration, 0.0, AdInventory::MAX_DURATION, true)) return false;
-    if (!number("weight", out.weight, 0.0, 1e6, false)) return false;
+    if (!number("duration", out.duration, AdInventory::MIN_DURATION, AdInventory::MAX_DURATION)) return false;
+    if (!number("weight", out.weight, 0.0, 1e6)) return false;
     if (!text("picture", out.picture, true)) return false;
     if (!AdInventory::IsPlainName(out.picture)) return Fail(why, "bad picture name");
     std::string pictureWhy;
