@@ -491,7 +491,7 @@ TEST_F(AdServerTest, BadInventoryEntriesAreSkippedByName) {
     json badId = Creative("../escape", {"banner"});
     json badPicturePath = Creative("picture-path", {"banner"}, "../config.json");
     json badDuration = Creative("long-video", {"rewarded"});
-    badDuration["duration"] = -1;
+    badDuration["duration"] = 61;
     json noFormats = Creative("no-formats", {});
     WriteInventory({Creative("good", {"banner"}), unknownFormat, noPicture, notAPicture, badColour, badId,
                     badPicturePath, badDuration, noFormats, Creative("good", {"rewarded"}), "not an object"});
@@ -537,7 +537,8 @@ TEST_F(AdServerTest, RemoteConfigIsReReadAndABrokenEditKeepsTheLastGoodValues) {
     EXPECT_EQ(first.type, "application/json");
     EXPECT_EQ(first.body, R"({"second_chance_times":2,"Interstitial_Interval_Times":1.5,"note":"hello"})");
 
-    WriteConfig(R"({"second_chance_times":0,"Interstitial_Interval_Times":3})");
+    // Written in place this time, as an editor that keeps the file does.
+    dir.Write("config.json", R"({"second_chance_times":0,"Interstitial_Interval_Times":3})");
     EXPECT_TRUE(Eventually([&] { return Get("/config").body == R"({"second_chance_times":0,"Interstitial_Interval_Times":3})"; }));
 
     for (const char* broken : {R"({"second_chance_times":)", "[1,2]", "", "7"}) {

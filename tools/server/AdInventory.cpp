@@ -17,6 +17,12 @@ constexpr const char* FORMATS[] = {"interstitial", "rewarded", "banner", "native
 constexpr const char* FIELDS[] = {"id",    "formats", "placements", "title",   "body",  "cta",
                                   "background", "accent", "duration", "picture", "weight"};
 
+// Records why an entry or picture is refused; false, for returning at once.
+bool Fail(std::string& why, std::string text) {
+    why = std::move(text);
+    return false;
+}
+
 bool IsColour(const std::string& s) {
     if (s.size() != 7 || s[0] != '#') return false;
     return std::all_of(s.begin() + 1, s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
@@ -25,7 +31,7 @@ bool IsColour(const std::string& s) {
 // Reads one entry into out; false with the reason it is skipped.
 bool ReadEntry(const nlohmann::json& e, const std::string& dir, const std::string& name, AdInventory::Creative& out,
                std::string& why) {
-    if (!e.is_object()) return why = "not an object", false;
+    if (!e.is_object()) return Fail(why, "not an object");
     for (auto it = e.begin(); it != e.end(); ++it) {
         if (std::find_if(std::begin(FIELDS), std::end(FIELDS), [&](const char* f) { return it.key() == f; }) == std::end(FIELDS)) {
             Log::Error("pelmora-server: inventory entry %s: unknown field \"%s\" ignored", name.c_str(), it.key().c_str());
@@ -33,56 +39,50 @@ bool ReadEntry(const nlohmann::json& e, const std::string& dir, const std::strin
     }
     const auto text = [&](const char* key, std::string& dst, bool required) {
         const auto it = e.find(key);
-        if (it == e.end()) {
-            if (required) why = std::string("no ") + key;
-            return !required;
-        }
-        if (!it->is_string()) return why = std::string(key) + " is not a text", false;
+        if (it == e.end()) return required ? Fail(why, std::string("no ") + key) : true;
+        if (!it->is_string()) return Fail(why, std::string(key) + " is not a text");
         dst = it->get<std::string>();
-        if (dst.size() > AdInventory::MAX_TEXT_LENGTH) return why = std::string(key) + " is too long", false;
+        if (dst.size() > AdInventory::MAX_TEXT_LENGTH) return Fail(why, std::string(key) + " is too long");
         return true;
     };
-    const auto number = [&](const char* key, double& dst, double low, double high, bool lowOpen) {
+    const auto number = [&](const char* key, double& dst, double low, double high) {
         const auto it = e.find(key);
         if (it == e.end()) return true;
-        if (!it->is_number()) return why = std::string(key) + " is not a number", false;
+        if (!it->is_number()) return Fail(why, std::string(key) + " is not a number");
         const double v = it->get<double>();
-        if (!std::isfinite(v) || v > high || v < low || (lowOpen && v == low)) {
-            return why = std::string(key) + " is out of range", false;
+        if (!std::isfinite(v) || v > high || v < low) {
+            return Fail(why, std::string(key) + " is out of range");
         }
         dst = v;
         return true;
     };
     const auto names = [&](const char* key, std::vector<std::string>& dst, bool formats) {
         const auto it = e.find(key);
-        if (it == e.end()) {
-            if (formats) why = "no formats";
-            return !formats;
-        }
-        if (!it->is_array() || (formats && it->empty())) return why = std::string(key) + " is not a list of names", false;
+        if (it == e.end()) return formats ? Fail(why, "no formats") : true;
+        if (!it->is_array() || (formats && it->empty())) return Fail(why, std::string(key) + " is not a list of names");
         for (const auto& n : *it) {
-            if (!n.is_string()) return why = std::string(key) + " is not a list of names", false;
+            if (!n.is_string()) return Fail(why, std::string(key) + " is not a list of names");
             const std::string s = n.get<std::string>();
-            if (formats && !AdInventory::IsKnownFormat(s)) return why = "unknown format \"" + s + "\"", false;
-            if (!formats && !AdInventory::IsPlainName(s)) return why = "bad placement name \"" + s + "\"", false;
+            if (formats && !AdInventory::IsKnownFormat(s)) return Fail(why, "unknown format \"" + s + "\"");
+            if (!formats && !AdInventory::IsPlainName(s)) return Fail(why, "bad placement name \"" + s + "\"");
             if (std::find(dst.begin(), dst.end(), s) == dst.end()) dst.push_back(s);
         }
         return true;
     };
 
     if (!text("id", out.id, true)) return false;
-    if (!AdInventory::IsPlainName(out.id)) return why = "bad id", false;
+    if (!AdInventory::IsPlainName(out.id)) return Fail(why, "bad id");
     if (!names("formats", out.formats, true) || !names("placements", out.placements, false)) return false;
     if (!text("title", out.title, true) || !text("body", out.body, false) || !text("cta", out.cta, true)) return false;
     if (!text("background", out.background, true) || !text("accent", out.accent, true)) return false;
-    if (!IsColour(out.background)) return why = "background is not #RRGGBB", false;
-    if (!IsColour(out.accent)) return why = "accent is not #RRGGBB", false;
-    if (!number("duration", out.duration, 0.0, AdInventory::MAX_DURATION, true)) return false;
-    if (!number("weight", out.weight, 0.0, 1e6, false)) return false;
+    if (!IsColour(out.background)) return Fail(why, "background is not #RRGGBB");
+    if (!IsColour(out.accent)) return Fail(why, "accent is not #RRGGBB");
+    if (!number("duration", out.duration, AdInventory::MIN_DURATION, AdInventory::MAX_DURATION)) return false;
+    if (!number("weight", out.weight, 0.0, 1e6)) return false;
     if (!text("picture", out.picture, true)) return false;
-    if (!AdInventory::IsPlainName(out.picture)) return why = "bad picture name", false;
+    if (!AdInventory::IsPlainName(out.picture)) return Fail(why, "bad picture name");
     std::string pictureWhy;
-    if (!AdInventory::PictureFileType(dir, out.picture, pictureWhy)) return why = "picture " + pictureWhy, false;
+    if (!AdInventory::PictureFileType(dir, out.picture, pictureWhy)) return Fail(why, "picture " + pictureWhy);
     return true;
 }
 
@@ -118,13 +118,21 @@ const char* AdInventory::PictureType(const std::string& bytes) {
 }
 
 const char* AdInventory::PictureFileType(const std::string& dir, const std::string& name, std::string& why) {
-    if (!IsPlainName(name)) return why = "is not a plain file name", nullptr;
+    if (!IsPlainName(name)) {
+        why = "is not a plain file name";
+        return nullptr;
+    }
     const std::string path = dir + "/" + name;
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return why = "file " + name + " is missing", nullptr;
-    if (static_cast<unsigned long long>(st.st_size) > MAX_PICTURE_BYTES) return why = "file " + name + " is too large", nullptr;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return why = "file " + name + " cannot be read", nullptr;
+    std::FILE* f = nullptr;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = "file " + name + " is missing";
+    } else if (static_cast<unsigned long long>(st.st_size) > MAX_PICTURE_BYTES) {
+        why = "file " + name + " is too large";
+    } else if (!(f = std::fopen(path.c_str(), "rb"))) {
+        why = "file " + name + " cannot be read";
+    }
+    if (!f) return nullptr;
     char head[8] = {};
     const std::size_t n = std::fread(head, 1, sizeof head, f);
     std::fclose(f);
@@ -149,7 +157,7 @@ bool AdInventory::Read(std::vector<Creative>& out, std::string& error) const {
         Creative c;
         std::string why;
         bool ok = ReadEntry(e, _dir, name, c, why);
-        if (ok && !seen.insert(c.id).second) ok = (why = "the id is used by an earlier entry", false);
+        if (ok && !seen.insert(c.id).second) ok = Fail(why, "the id is used by an earlier entry");
         if (!ok) {
             Log::Error("pelmora-server: inventory entry %d (%s) skipped: %s", index, name.c_str(), why.c_str());
         } else {

@@ -20,7 +20,9 @@ public:
     // Longest id, placement or picture name; names travel in addresses and queries.
     static constexpr std::size_t MAX_NAME_LENGTH = 64;
     static constexpr std::size_t MAX_TEXT_LENGTH = 512;
-    static constexpr double MAX_DURATION = 120.0;
+    // A rewarded video's length in seconds; the game refuses fills outside this range.
+    static constexpr double MIN_DURATION = 1.0;
+    static constexpr double MAX_DURATION = 60.0;
 
     struct Creative {
         std::string id;

@@ -11,7 +11,8 @@
 
 class RemoteConfigFile {
 public:
-    static constexpr std::size_t MAX_FILE_BYTES = 256 * 1024;
+    // The game reads at most 64 KiB of answer.
+    static constexpr std::size_t MAX_FILE_BYTES = 64 * 1024;
     static constexpr std::size_t MAX_KEY_LENGTH = 128;
 
     explicit RemoteConfigFile(std::string path);
