@@ -45,7 +45,7 @@ public:
     HttpRemoteConfig& operator=(const HttpRemoteConfig&) = delete;
 
     void SetDefaults(const std::vector<std::pair<std::string, double>>& defaults) override;
-    // Main thread (or a completion). Returns at once; the request, the wait and the completion run on this
+    // Main thread (a completion may call it too when settings.http is set). Returns at once; the request, the wait and the completion run on this
     // object's worker thread. There is no fetch cache: every fetch asks the server
     // (cacheExpirationSeconds is not read). A FetchAsync while a fetch runs queues a
     // second fetch that starts when the first has completed.

@@ -17,7 +17,7 @@ namespace {
 constexpr const char* PLACEMENT_TAG = "game_over";
 // The 960 x 1440 picture at this scale leaves the game-over screen's continue button and
 // menu free below it, so a tap there (or anywhere beside the frame) still plays again.
-constexpr float PICTURE_SCALE = 0.7f;
+constexpr float PICTURE_SCALE = 0.65f;
 constexpr float FRAME_MARGIN = 14.0f;
 }  // namespace
 
@@ -30,7 +30,7 @@ TapDaqManager& BuildCrossPromo(Scene& scene, GameState& gameState, Transform& ro
 
     // A full-width strip on the left edge, so that its hidden place, one width to the
     // left, is off the screen. Only the frame in it takes presses.
-    RectTransform& panel = Rect(scene, "LargeCrossPromo", holder.transform(), {0, 0.5f}, {0, 190}, {1080, 1080}, {0, 0.5f});
+    RectTransform& panel = Rect(scene, "LargeCrossPromo", holder.transform(), {0, 0.5f}, {0, 150}, {1080, 1000}, {0, 0.5f});
     const NativeAdSize size = NativeAdSizeOf(TapDaqManager::largePromoAdType);
     const Vector2 shown{size.width * PICTURE_SCALE, size.height * PICTURE_SCALE};
     RectTransform& frame = Rect(scene, "Frame", panel.transform(), {0.5f, 0.5f}, {0, 0},

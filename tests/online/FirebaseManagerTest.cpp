@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "online/FirebaseManager.h"
+#include "platform/CurlHttpClient.h"
 #include "platform/GameObject.h"
+#include "platform/HttpRemoteConfig.h"
 #include "platform/RemoteConfigSdk.h"
+#include "support/LoopbackServer.h"
 #include "support/QuietLog.h"
 #include "support/SceneFixture.h"
 
@@ -190,6 +193,28 @@ TEST_F(FirebaseManagerTest, ACompletionAfterTheManagerIsGoneTouchesNothing) {
     fake.CompleteOnAnotherThread(FetchStatus::Success);  // ASan reports a write into the dead manager
     EXPECT_EQ(fake.calls.size(), callsBefore) << "nothing was activated for a dead manager";
     EXPECT_EQ(FirebaseManager::Instance().GetSecondChanceTimes(), -1);
+}
+
+TEST_F(FirebaseManagerTest, TheServedValuesReachTheSceneManagerThroughTheHttpBackEnd) {
+    LoopbackServer server;
+    server.http().Get("/config", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"Interstitial_Interval_Times":2.9,"second_chance_times":-5})", "application/json");
+    });
+    ASSERT_TRUE(server.Start());
+    CurlHttpClient http;
+    HttpRemoteConfig::Settings settings;
+    settings.host = "127.0.0.1:" + std::to_string(server.port());
+    settings.http = &http;
+    HttpRemoteConfig remote(settings);
+
+    GameObject& go = scene.CreateGameObject("GameManager");
+    auto& manager = go.AddComponent<FirebaseManager>();
+    manager.sdk = &remote;
+    scene.Load();
+    EXPECT_TRUE(StepUntil([&] { return manager.GetInterstitialIntervalTimes() == 2; }));
+    EXPECT_EQ(FirebaseManager::Instance().GetSecondChanceTimes(), -1);
+    EXPECT_EQ(remote.GetValue("second_chance_times").source(), ConfigValue::Source::Remote);
+    scene.Unload();  // before the back end and its client go
 }
 
 }  // namespace
