@@ -61,6 +61,7 @@ bool IsTag(const GameObject& go, const char* tag) { return go.CompareTag(tag); }
 }  // namespace
 
 void Bot::Start() {
+    _blunders.Seed(BLUNDER_SEED ^ scene().random.seed());
     if (GameObject* gm = scene().FindWithTag("GameManager")) _gameState = gm->GetComponent<GameState>();
     if (GameObject* player = scene().FindWithTag("Player")) {
         _controller = player->GetComponent<PlayerController>();
@@ -172,6 +173,11 @@ void Bot::Play() {
     if (!_gameState->IsInGame() || !c.isTouchOn || c._tapCount > 0) return;
     if (_levelProgress && _levelProgress->IsOnLevelUpProcess()) return;
     if (_halfHeight <= 0.0f) _halfHeight = c.cameraHalfHeight();
+    // A weaker player now and then taps without looking.
+    if (blundersPerMinute > 0.0f && _blunders.Value() < blundersPerMinute / 3600.0f) {
+        Tap();
+        return;
+    }
 
     Vector3 start;
     const HermitianCurve* curve = nullptr;

@@ -12,6 +12,7 @@
 #include <array>
 
 #include "platform/Component.h"
+#include "platform/Random.h"
 #include "platform/MathTypes.h"
 #include "platform/Object.h"
 
@@ -36,6 +37,10 @@ public:
     int screenDwellFrames = 0;
     // Offered a revive with a video ready, watch it (true) or decline.
     bool watchesVideos = true;
+    // Taps made without looking, per minute of play: a weaker player that dies now and
+    // then (0: the bot's best play). Drawn from a random stream of the bot's own, so the
+    // game's own random numbers stay as they were.
+    float blundersPerMinute = 0.0f;
 
     void Start() override;
     void LateUpdate() override;
@@ -102,6 +107,8 @@ private:
     bool _adSeen = false;          // a video came up after the answer
     // An answered offer still up this long (no video came) is declined.
     static constexpr int STUCK_OFFER_FRAMES = 180;
+    static constexpr std::uint64_t BLUNDER_SEED = 0x5eedb1u;
+    Random _blunders;
     int _taps = 0;
     int _screenPresses = 0;
 };

@@ -238,6 +238,7 @@ bool GameRun::Build(Scene& scene, std::string& error) {
     if (GameObject* ads = scene.Find("AdsManager")) _adapter = ads->GetComponent<AdmobManager>();
     _botPlayer = _bot ? &scene.CreateGameObject("Bot").AddComponent<Bot>() : nullptr;
     if (_botPlayer && games > 1) _botPlayer->restartAfterGameOver = true;
+    if (_botPlayer) _botPlayer->blundersPerMinute = blundersPerMinute;
     if (_botPlayer && watched) {
         _botPlayer->restartAfterGameOver = true;
         _botPlayer->screenDwellFrames = WATCHED_BOT_DWELL_FRAMES;
@@ -347,6 +348,7 @@ bool PlayBot(const HeadlessOptions& base, std::uint64_t seed, int startLevel, bo
     GameRun game(true);
     game.stopAtLevelUp = stopAtLevelUp;
     game.games = games;
+    game.blundersPerMinute = base.botBlunders;
     RunReport report;
     int frames = 0;
     if (PlayHeadless(options, game, report, frames) != 0) return false;

@@ -52,6 +52,8 @@ public:
     bool stopAtLevelUp = false;
     // With the bot: game overs a run plays through (pressing on after each) before it ends.
     int games = 1;
+    // With the bot: taps without looking, per minute of play (a weaker player).
+    float blundersPerMinute = 0.0f;
     // Frames after the last game over that a run with an interstitial ready waits for it.
     static constexpr int INTERSTITIAL_WAIT_FRAMES = 90;
     // With the bot: a watched bot (window, screenshots) leaves every screen up for a

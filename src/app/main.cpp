@@ -61,7 +61,10 @@ int main(int argc, char** argv) {
     AdSdk::SetDefault(&ads);
     HouseCrossPromoSdk crossPromo(HouseCrossPromoSdk::Settings{settings.adsHost, &http});
     CrossPromoSdk::SetDefault(&crossPromo);
-    HttpRemoteConfig remoteConfig(HttpRemoteConfig::Settings{settings.remoteConfigHost, &http});
+    // The last fetched values are kept for the next start where the game keeps its data.
+    const bool keepsData = (!cl.headless && !cl.bot) || !cl.dataDir.empty();
+    HttpRemoteConfig remoteConfig(
+        HttpRemoteConfig::Settings{settings.remoteConfigHost, &http, keepsData ? DataFolder::Path() : std::string()});
     RemoteConfigSdk::SetDefault(&remoteConfig);
     struct Unset {
         ~Unset() {
@@ -79,6 +82,7 @@ int main(int argc, char** argv) {
         options.reportFile = cl.reportFile;
         options.dataDir = cl.dataDir;
         options.startLevel = cl.startLevel;
+        options.botBlunders = cl.botBlunders;
         if (cl.levelCheck > 0) {
             if (!cl.framesGiven) options.frames = LEVEL_CHECK_FRAMES;
             return RunLevelCheck(options, cl.levelCheck);
@@ -91,6 +95,7 @@ int main(int argc, char** argv) {
     // The game as the window and the screenshots play it; with --bot, a watched bot.
     GameRun game(cl.bot);
     game.watched = true;
+    game.blundersPerMinute = cl.botBlunders;
     const SceneBuilder build = cl.showcase ? SceneBuilder(BuildShowcase)
                                            : SceneBuilder([&game](Scene& scene, std::string& e) { return game.Build(scene, e); });
 
