@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "support/GameProcess.h"
+#include "support/ServerProcess.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -30,82 +31,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using nlohmann::json;
-
-// One pelmora-server child with its standard error in a file; SIGTERM (then SIGKILL) at the end.
-class AdServerProcess {
-public:
-    // False when it does not report a port; then ExitCode() tells why it stopped.
-    bool Start(const std::vector<std::string>& extraArgs, const std::string& errFile) {
-        std::vector<std::string> args = {PELMORA_SERVER_BINARY, "--port", "0"};
-        args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int fds[2];
-        if (::pipe(fds) != 0) return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int rc = posix_spawn(&_pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        if (rc != 0) {
-            ::close(fds[0]);
-            _pid = -1;
-            return false;
-        }
-        _out = fds[0];
-        std::string line;
-        const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (line.find('\n') == std::string::npos && Clock::now() < deadline) {
-            pollfd p{_out, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0) continue;
-            char buf[256];
-            const ssize_t n = ::read(_out, buf, sizeof buf);
-            if (n <= 0) break;
-            line.append(buf, static_cast<std::size_t>(n));
-        }
-        const std::size_t colon = line.rfind(':');
-        if (line.find("listening on 127.0.0.1:") == std::string::npos || colon == std::string::npos) return false;
-        port = std::atoi(line.c_str() + colon + 1);
-        return port > 0;
-    }
-    // Waits (up to timeout) for the child to end; its exit status, or -1.
-    int WaitExit(std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-        if (_pid <= 0) return _exit;
-        const auto deadline = Clock::now() + timeout;
-        int status = 0;
-        while (Clock::now() < deadline) {
-            if (::waitpid(_pid, &status, WNOHANG) == _pid) {
-                _pid = -1;
-                _exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-                return _exit;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return -1;
-    }
-    void Terminate() {
-        if (_pid > 0) ::kill(_pid, SIGTERM);
-    }
-    ~AdServerProcess() {
-        Terminate();
-        if (_pid > 0 && WaitExit(std::chrono::seconds(3)) == -1 && _pid > 0) {
-            ::kill(_pid, SIGKILL);
-            ::waitpid(_pid, nullptr, 0);
-        }
-        if (_out >= 0) ::close(_out);
-    }
-
-    int port = 0;
-
-private:
-    pid_t _pid = -1;
-    int _out = -1;
-    int _exit = -1;
-};
 
 // Enough of a picture for the server, which checks the signature only.
 const std::string PNG_BYTES = std::string("\x89PNG\r\n\x1a\n", 8) + "not really pixels";
@@ -217,7 +142,7 @@ protected:
     }
 
     TempDir dir;
-    AdServerProcess server;
+    ServerProcess server;
 };
 
 TEST_F(AdServerTest, ShippedFolderAndConfigServeEveryFormat) {
@@ -363,7 +288,7 @@ TEST_F(AdServerTest, FillsComeOnlyFromMatchingCreatives) {
 TEST_F(AdServerTest, FillRateDecidesHowOftenAFillComes) {
     for (const int rate : {0, 50}) {
         SCOPED_TRACE(rate);
-        AdServerProcess process;
+        ServerProcess process;
         ASSERT_TRUE(process.Start({"--db", dir.File("rate" + std::to_string(rate) + ".db"), "--ads", AdsDir(),
                                    "--remote-config", dir.File("config.json"), "--ad-fill-rate", std::to_string(rate)},
                                   ErrFile()));
@@ -573,7 +498,7 @@ TEST_F(AdServerTest, StartIsRefusedWithBadAdOptionsOrFiles) {
         std::vector<std::string> args = {"--db", dir.File("ads.db"), "--ads", AdsDir(), "--remote-config",
                                          dir.File("config.json")};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        AdServerProcess process;
+        ServerProcess process;
         EXPECT_FALSE(process.Start(args, ErrFile())) << c.args[0];
         EXPECT_EQ(process.WaitExit(), 2) << c.args[0];
         EXPECT_NE(Log().find(c.message), std::string::npos) << c.args[0] << ": " << Log();
