@@ -80,6 +80,7 @@ public:
     int rewardedShown = 0;
     int rewardedSkipped = 0;  // closed before they paid
     int lastGameOverFrame = -1;
+    int lastAdFrame = -1;  // the last frame an ad was up over the game
 
     int CurrentLevel() const { return _levels ? _levels->CurrentLevelIndex() : 0; }
 
@@ -180,6 +181,7 @@ public:
             deathCause = _pendingCause;
             _causeSettled = true;
         }
+        if (HouseAdOverlay::Showing(scene())) lastAdFrame = scene().time.frameCount;
         // An offer that ends with the run still going was paid for by a video.
         if (const SecondChanceManager* offer = _offer.Get()) {
             const bool up = offer->isSecondChancePopupShow;
@@ -254,7 +256,9 @@ bool GameRun::Finished(Scene& scene) const {
     if (recorder.gameOvers < games) return false;
     // The last game over's interstitial comes half a second later: a run with one ready
     // goes on until it has been shown and closed.
-    if (HouseAdOverlay::Showing(scene)) return false;
+    // The SDK reports an ad's opening and closing from its own thread a frame or so
+    // later: give those reports time to arrive after the ad has gone.
+    if (HouseAdOverlay::Showing(scene) || scene.time.frameCount - recorder.lastAdFrame < AD_REPORT_FRAMES) return false;
     const int since = scene.time.frameCount - recorder.lastGameOverFrame;
     const AdmobManager* adapter = _adapter.Get();
     return since > INTERSTITIAL_WAIT_FRAMES || !adapter || !adapter->IsInterstitialLoaded();
@@ -288,6 +292,7 @@ void GameRun::Summarize(Scene& scene, RunReport& report) {
         o.rewardedSkipped = recorder->rewardedSkipped;
     }
     o.taps = _botPlayer ? _botPlayer->taps() : 0;
+    o.interstitialTurns = _adapter ? _adapter->totalTimes : 0;
     std::vector<RunReport::Field> fields{
         RunReport::Str("state", state ? StateName(state->currentState()) : "none"),
         RunReport::Num("head_x", p.x),
@@ -309,6 +314,7 @@ void GameRun::Summarize(Scene& scene, RunReport& report) {
         RunReport::Int("game_overs", o.gameOvers),
         RunReport::Int("revives", o.revives),
         RunReport::Int("interstitials", o.interstitials),
+        RunReport::Int("interstitial_turns", o.interstitialTurns),
         RunReport::Int("rewarded_shown", o.rewardedShown),
         RunReport::Int("rewarded_skipped", o.rewardedSkipped),
     };
@@ -364,7 +370,7 @@ constexpr const char* CAUSES[] = {"outside_view", "block", "obstacle"};
 int RunBotSeries(const HeadlessOptions& options, int runs, int games) {
     std::string lines;
     int survived = 0, levelUps = 0, runsWithLevelUp = 0, bestLevel = 0;
-    int gameOvers = 0, revives = 0, interstitials = 0, rewardedShown = 0, rewardedSkipped = 0;
+    int gameOvers = 0, revives = 0, interstitials = 0, interstitialTurns = 0, rewardedShown = 0, rewardedSkipped = 0;
     long long frames = 0;
     std::map<std::string, int> deaths;
     for (int i = 0; i < runs; ++i) {
@@ -375,6 +381,7 @@ int RunBotSeries(const HeadlessOptions& options, int runs, int games) {
         gameOvers += o.gameOvers;
         revives += o.revives;
         interstitials += o.interstitials;
+        interstitialTurns += o.interstitialTurns;
         rewardedShown += o.rewardedShown;
         rewardedSkipped += o.rewardedSkipped;
         levelUps += o.levelUps;
@@ -389,7 +396,8 @@ int RunBotSeries(const HeadlessOptions& options, int runs, int games) {
                              RunReport::Int("lane_changes", o.laneChanges), RunReport::Int("blocks_hit", o.blocksHit),
                              RunReport::Int("perfect_transitions", o.perfects), RunReport::Int("level_points", o.levelPoints),
                              RunReport::Int("game_overs", o.gameOvers), RunReport::Int("revives", o.revives),
-                             RunReport::Int("interstitials", o.interstitials)});
+                             RunReport::Int("interstitials", o.interstitials),
+                             RunReport::Int("interstitial_turns", o.interstitialTurns)});
     }
     std::vector<RunReport::Field> summary{
         RunReport::Int("runs", runs), RunReport::Int("survived", survived),
@@ -402,6 +410,7 @@ int RunBotSeries(const HeadlessOptions& options, int runs, int games) {
     summary.push_back(RunReport::Int("game_overs", gameOvers));
     summary.push_back(RunReport::Int("revives", revives));
     summary.push_back(RunReport::Int("interstitials", interstitials));
+    summary.push_back(RunReport::Int("interstitial_turns", interstitialTurns));
     summary.push_back(RunReport::Int("rewarded_shown", rewardedShown));
     summary.push_back(RunReport::Int("rewarded_skipped", rewardedSkipped));
 

@@ -35,6 +35,9 @@ public:
         int gameOvers = 0;
         int revives = 0;        // paid by a watched rewarded video
         int interstitials = 0;  // shown
+        // Game overs that found an interstitial loaded (the pacing counter): with the
+        // remote interval n, one in n + 1 of them shows it.
+        int interstitialTurns = 0;
         int rewardedShown = 0;
         int rewardedSkipped = 0;  // closed before they paid
     };
@@ -56,6 +59,7 @@ public:
     float blundersPerMinute = 0.0f;
     // Frames after the last game over that a run with an interstitial ready waits for it.
     static constexpr int INTERSTITIAL_WAIT_FRAMES = 90;
+    static constexpr int AD_REPORT_FRAMES = 30;
     // With the bot: a watched bot (window, screenshots) leaves every screen up for a
     // while and presses on after a game over, as a player would.
     bool watched = false;
