@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr Color SCRIM{0.03f, 0.04f, 0.07f, 0.94f};
+constexpr Color SCRIM{0.02f, 0.03f, 0.06f, 0.97f};
 constexpr Color DIM{0.0f, 0.0f, 0.0f, 0.55f};
 constexpr Color TEXT_SOFT{1.0f, 1.0f, 1.0f, 0.82f};
 // The "video" drifts this much larger over its duration.
@@ -153,12 +153,12 @@ void HouseAdOverlay::Build() {
     _bannerPictureRect = bannerPicture.GetComponent<RectTransform>();
     _bannerPicture = &Fill(bannerPicture, Color::White(), 20.0f);
     _bannerTitle = &Text(s, _bannerRoot->transform(), "BannerTitle", {0, 0}, {1, 1}, {0, 0.5f}, {175, 0},
-                         {-175 - 300, 0}, 46, Color::White());
+                         {-175 - 340, 0}, 44, Color::White());
     _bannerTitle->alignment = Label::Alignment::Left;
     GameObject& bannerCta = Box(s, _bannerRoot->transform(), "BannerCta", {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-30, 0},
-                                {250, 100});
+                                {290, 100});
     _bannerCtaImage = &Fill(bannerCta, Color::White(), 50.0f);
-    _bannerCta = &Text(s, bannerCta.transform(), "BannerCtaText", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}, 40,
+    _bannerCta = &Text(s, bannerCta.transform(), "BannerCtaText", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}, 34,
                        Color::White());
     _bannerRoot->SetActive(false);
 }
