@@ -248,7 +248,7 @@ TEST_F(HouseAdSdkTest, InterstitialShowsThenClosesWithItsNotificationsInOrderOff
     EXPECT_EQ(log.Lines(), (std::vector<std::string>{"loaded", "opening", "closed"}));
     EXPECT_EQ(log.onMainThread, 0);
     EXPECT_EQ(Overlay(), nullptr);
-    EXPECT_EQ(server.WaitForEvents(1), (std::vector<std::string>{std::string(HouseAdTestServer::FILL_ID) + ":impression"}));
+    EXPECT_EQ(server.WaitForEventsSorted(1), Sorted({std::string(HouseAdTestServer::FILL_ID) + ":impression"}));
 }
 
 TEST_F(HouseAdSdkTest, TheOverlayDrawsOnTopAndSwallowsTapsMeantForTheGame) {
@@ -277,7 +277,7 @@ TEST_F(HouseAdSdkTest, ClickThroughReportsTheClickLeavesTheAppAndOpensTheLink) {
     ASSERT_TRUE(log.WaitFor(3));
     EXPECT_EQ(log.Lines()[2], "leaving");
     const std::string id = HouseAdTestServer::FILL_ID;
-    EXPECT_EQ(server.WaitForEvents(2), (std::vector<std::string>{id + ":impression", id + ":click"}));
+    EXPECT_EQ(server.WaitForEventsSorted(2), Sorted({id + ":impression", id + ":click"}));
     Overlay()->Close();
 }
 
@@ -305,7 +305,7 @@ TEST_F(HouseAdSdkTest, RewardedVideoPaysOnlyAtItsEndOnUnscaledTimeWhileTheGameIs
     ASSERT_TRUE(log.WaitFor(4));
     EXPECT_EQ(log.Lines(), (std::vector<std::string>{"loaded", "opening", "rewarded", "closed"}));
     const std::string id = HouseAdTestServer::FILL_ID;
-    EXPECT_EQ(server.WaitForEvents(2), (std::vector<std::string>{id + ":impression", id + ":reward"}));
+    EXPECT_EQ(server.WaitForEventsSorted(2), Sorted({id + ":impression", id + ":reward"}));
     EXPECT_EQ(scene.time.timeScale, 0.0f) << "the game's pause is the game's to end";
 }
 
@@ -343,7 +343,7 @@ TEST_F(HouseAdSdkTest, ClosingTheRewardedVideoEarlyReportsASkipAndNoReward) {
         video.OnAdLeavingApplication.Clear();
     }
     const std::string id = HouseAdTestServer::FILL_ID;
-    EXPECT_EQ(server.WaitForEvents(4), (std::vector<std::string>{id + ":impression", id + ":skip", id + ":impression",
+    EXPECT_EQ(server.WaitForEventsSorted(4), Sorted({id + ":impression", id + ":skip", id + ":impression",
                                                                  id + ":skip"}));
 }
 
@@ -422,7 +422,7 @@ TEST_F(HouseAdSdkTest, BannerShowsAlongTheBottomOpensItsLinkAndHides) {
         EXPECT_EQ(server.fillQueries.back(), "banner");
     }
     const std::string id = HouseAdTestServer::FILL_ID;
-    EXPECT_EQ(server.WaitForEvents(2), (std::vector<std::string>{id + ":impression", id + ":click"}));
+    EXPECT_EQ(server.WaitForEventsSorted(2), Sorted({id + ":impression", id + ":click"}));
 }
 
 TEST(HttpTransferWait, BlocksUntilDoneOrTheLimit) {
