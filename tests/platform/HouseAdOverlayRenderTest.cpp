@@ -113,6 +113,10 @@ TEST_F(HouseAdOverlayRenderTest, RewardedVideoFillsTheScreenWithItsProgress) {
     EXPECT_FALSE(Near(At(W / 2, H / 2), 0xF2, 0xD9, 0x1A)) << "the picture covers the game";
     EXPECT_TRUE(Near(At(W / 4, H - 3), 0xFF, 0x5A, 0x7A)) << "the progress bar has passed a quarter";
     EXPECT_FALSE(Near(At(W - 10, H - 3), 0xFF, 0x5A, 0x7A)) << "but not its end";
+    for (int i = 0; i < 160; ++i) scene.Step(1.0f / 60.0f);
+    Frame("house_rewarded_earned");
+    EXPECT_TRUE(overlay->rewardEarned());
+    EXPECT_TRUE(Near(At(W - 10, H - 3), 0xFF, 0x5A, 0x7A)) << "the bar full at the end";
     overlay->Close();
 }
 

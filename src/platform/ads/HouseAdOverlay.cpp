@@ -105,8 +105,8 @@ void HouseAdOverlay::Build() {
          Color{0.0f, 0.0f, 0.0f, 0.35f});
     _videoTitle = &Text(s, _video->transform(), "VideoTitle", {0, 0}, {1, 0}, {0.5f, 0}, {0, 380}, {-120, 110}, 70,
                         Color::White());
-    GameObject& pill = Box(s, _video->transform(), "CountdownPill", {0, 1}, {0, 1}, {0, 1}, {40, -50}, {400, 100});
-    Fill(pill, DIM, 50.0f);
+    GameObject& pill = Box(s, _video->transform(), "CountdownPill", {0, 1}, {0, 1}, {0, 1}, {40, -50}, {460, 100});
+    _countdownPill = &Fill(pill, DIM, 50.0f);
     _countdown = &Text(s, pill.transform(), "Countdown", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}, 46,
                        Color::White());
     GameObject& track = Box(s, _video->transform(), "Progress", {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 18});
@@ -189,6 +189,8 @@ void HouseAdOverlay::LayoutFullScreen(const HouseAdFill& fill) {
         _videoTitle->SetText(Plain(fill.title));
         _progressFill->color = fill.accent;
         _progressFill->fillAmount = 0.0f;
+        _countdownPill->color = DIM;
+        _earnedColor = fill.accent;
         cta->anchorMin = cta->anchorMax = {0.5f, 0.0f};
         cta->pivot = {0.5f, 0.0f};
         cta->anchoredPosition = {0, 130};
@@ -290,6 +292,7 @@ void HouseAdOverlay::SetCountdown(int seconds) {
     _shownCount = seconds;
     if (seconds <= 0) {
         _countdown->SetText("Reward earned");
+        _countdownPill->color = _earnedColor;
     } else {
         std::snprintf(_countdownText, sizeof(_countdownText), "Reward in %d", seconds);
         _countdown->SetText(_countdownText);
