@@ -21,6 +21,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/UiWorld.h"
 #include "platform/HouseAdTestServer.h"
+#include "support/AllocationCounter.h"
 #include "support/QuietLog.h"
 #include "support/SceneFixture.h"
 
@@ -307,6 +308,18 @@ TEST_F(HouseAdSdkTest, RewardedVideoPaysOnlyAtItsEndOnUnscaledTimeWhileTheGameIs
     const std::string id = HouseAdTestServer::FILL_ID;
     EXPECT_EQ(server.WaitForEventsSorted(2), Sorted({id + ":impression", id + ":reward"}));
     EXPECT_EQ(scene.time.timeScale, 0.0f) << "the game's pause is the game's to end";
+}
+
+TEST_F(HouseAdSdkTest, ARunningRewardedVideoAllocatesNothingPerFrame) {
+    IRewardBasedVideoAd& video = LoadedRewarded(5.0f, log);
+    video.Show();
+    Step(3);
+    {
+        AllocationCounter counter;
+        Step(120);  // through two countdown changes
+        EXPECT_EQ(counter.count(), 0);
+    }
+    Overlay()->Close();
 }
 
 TEST_F(HouseAdSdkTest, ClosingTheRewardedVideoEarlyReportsASkipAndNoReward) {
