@@ -19,6 +19,7 @@
 #include "platform/ads/HouseAdOverlay.h"
 #include "platform/ads/HouseAdSdk.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/UiWorld.h"
 #include "platform/HouseAdTestServer.h"
 #include "support/AllocationCounter.h"
@@ -267,6 +268,28 @@ TEST_F(HouseAdSdkTest, TheOverlayDrawsOnTopAndSwallowsTapsMeantForTheGame) {
     ASSERT_NE(hit, nullptr);
     EXPECT_EQ(hit->canvas->gameObject().name, HouseAdOverlay::OBJECT_NAME);
     Overlay()->Close();
+}
+
+TEST_F(HouseAdSdkTest, TappingTheCtaAndTheCloseControlWorksThroughThePointer) {
+    auto ad = LoadedInterstitial();
+    ad->Show();
+    Step();
+    auto tap = [&](const char* control) {
+        GameObject* go = scene.Find(control);
+        ASSERT_NE(go, nullptr) << control;
+        const UiRect r = go->GetComponent<RectTransform>()->screenRect();
+        scene.input.PushPointerDown(r.x + r.width / 2, r.y + r.height / 2);
+        Step();
+        scene.input.PushPointerUp(r.x + r.width / 2, r.y + r.height / 2);
+        Step();
+    };
+    tap("Cta");
+    EXPECT_EQ(urls.opened.size(), 1u);
+    ASSERT_NE(Overlay(), nullptr) << "following the link leaves the ad up";
+    tap("Close");
+    EXPECT_EQ(Overlay(), nullptr);
+    ASSERT_TRUE(log.WaitFor(4));
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{"loaded", "opening", "leaving", "closed"}));
 }
 
 TEST_F(HouseAdSdkTest, ClickThroughReportsTheClickLeavesTheAppAndOpensTheLink) {
