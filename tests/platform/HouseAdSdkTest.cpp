@@ -19,8 +19,10 @@
 #include "platform/ads/HouseAdOverlay.h"
 #include "platform/ads/HouseAdSdk.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/UiWorld.h"
 #include "platform/HouseAdTestServer.h"
+#include "support/AllocationCounter.h"
 #include "support/QuietLog.h"
 #include "support/SceneFixture.h"
 
@@ -248,7 +250,7 @@ TEST_F(HouseAdSdkTest, InterstitialShowsThenClosesWithItsNotificationsInOrderOff
     EXPECT_EQ(log.Lines(), (std::vector<std::string>{"loaded", "opening", "closed"}));
     EXPECT_EQ(log.onMainThread, 0);
     EXPECT_EQ(Overlay(), nullptr);
-    EXPECT_EQ(server.WaitForEvents(1), (std::vector<std::string>{std::string(HouseAdTestServer::FILL_ID) + ":impression"}));
+    EXPECT_EQ(server.WaitForEventsSorted(1), Sorted({std::string(HouseAdTestServer::FILL_ID) + ":impression"}));
 }
 
 TEST_F(HouseAdSdkTest, TheOverlayDrawsOnTopAndSwallowsTapsMeantForTheGame) {
@@ -268,6 +270,28 @@ TEST_F(HouseAdSdkTest, TheOverlayDrawsOnTopAndSwallowsTapsMeantForTheGame) {
     Overlay()->Close();
 }
 
+TEST_F(HouseAdSdkTest, TappingTheCtaAndTheCloseControlWorksThroughThePointer) {
+    auto ad = LoadedInterstitial();
+    ad->Show();
+    Step();
+    auto tap = [&](const char* control) {
+        GameObject* go = scene.Find(control);
+        ASSERT_NE(go, nullptr) << control;
+        const UiRect r = go->GetComponent<RectTransform>()->screenRect();
+        scene.input.PushPointerDown(r.x + r.width / 2, r.y + r.height / 2);
+        Step();
+        scene.input.PushPointerUp(r.x + r.width / 2, r.y + r.height / 2);
+        Step();
+    };
+    tap("Cta");
+    EXPECT_EQ(urls.opened.size(), 1u);
+    ASSERT_NE(Overlay(), nullptr) << "following the link leaves the ad up";
+    tap("Close");
+    EXPECT_EQ(Overlay(), nullptr);
+    ASSERT_TRUE(log.WaitFor(4));
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{"loaded", "opening", "leaving", "closed"}));
+}
+
 TEST_F(HouseAdSdkTest, ClickThroughReportsTheClickLeavesTheAppAndOpensTheLink) {
     auto ad = LoadedInterstitial();
     ad->Show();
@@ -277,7 +301,7 @@ TEST_F(HouseAdSdkTest, ClickThroughReportsTheClickLeavesTheAppAndOpensTheLink) {
     ASSERT_TRUE(log.WaitFor(3));
     EXPECT_EQ(log.Lines()[2], "leaving");
     const std::string id = HouseAdTestServer::FILL_ID;
-    EXPECT_EQ(server.WaitForEvents(2), (std::vector<std::string>{id + ":impression", id + ":click"}));
+    EXPECT_EQ(server.WaitForEventsSorted(2), Sorted({id + ":impression", id + ":click"}));
     Overlay()->Close();
 }
 
@@ -305,8 +329,20 @@ TEST_F(HouseAdSdkTest, RewardedVideoPaysOnlyAtItsEndOnUnscaledTimeWhileTheGameIs
     ASSERT_TRUE(log.WaitFor(4));
     EXPECT_EQ(log.Lines(), (std::vector<std::string>{"loaded", "opening", "rewarded", "closed"}));
     const std::string id = HouseAdTestServer::FILL_ID;
-    EXPECT_EQ(server.WaitForEvents(2), (std::vector<std::string>{id + ":impression", id + ":reward"}));
+    EXPECT_EQ(server.WaitForEventsSorted(2), Sorted({id + ":impression", id + ":reward"}));
     EXPECT_EQ(scene.time.timeScale, 0.0f) << "the game's pause is the game's to end";
+}
+
+TEST_F(HouseAdSdkTest, ARunningRewardedVideoAllocatesNothingPerFrame) {
+    IRewardBasedVideoAd& video = LoadedRewarded(5.0f, log);
+    video.Show();
+    Step(3);
+    {
+        AllocationCounter counter;
+        Step(120);  // through two countdown changes
+        EXPECT_EQ(counter.count(), 0);
+    }
+    Overlay()->Close();
 }
 
 TEST_F(HouseAdSdkTest, ClosingTheRewardedVideoEarlyReportsASkipAndNoReward) {
@@ -343,7 +379,7 @@ TEST_F(HouseAdSdkTest, ClosingTheRewardedVideoEarlyReportsASkipAndNoReward) {
         video.OnAdLeavingApplication.Clear();
     }
     const std::string id = HouseAdTestServer::FILL_ID;
-    EXPECT_EQ(server.WaitForEvents(4), (std::vector<std::string>{id + ":impression", id + ":skip", id + ":impression",
+    EXPECT_EQ(server.WaitForEventsSorted(4), Sorted({id + ":impression", id + ":skip", id + ":impression",
                                                                  id + ":skip"}));
 }
 
@@ -422,7 +458,7 @@ TEST_F(HouseAdSdkTest, BannerShowsAlongTheBottomOpensItsLinkAndHides) {
         EXPECT_EQ(server.fillQueries.back(), "banner");
     }
     const std::string id = HouseAdTestServer::FILL_ID;
-    EXPECT_EQ(server.WaitForEvents(2), (std::vector<std::string>{id + ":impression", id + ":click"}));
+    EXPECT_EQ(server.WaitForEventsSorted(2), Sorted({id + ":impression", id + ":click"}));
 }
 
 TEST(HttpTransferWait, BlocksUntilDoneOrTheLimit) {

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -17,6 +18,11 @@
 #include <vector>
 
 #include "support/LoopbackServer.h"
+
+inline std::vector<std::string> Sorted(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
 
 class HouseAdTestServer {
 public:
@@ -112,6 +118,13 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return Events();
+    }
+
+    // Events are fire and forget, each on its own connection: they may land in any order.
+    std::vector<std::string> WaitForEventsSorted(std::size_t n) {
+        std::vector<std::string> events = WaitForEvents(n);
+        std::sort(events.begin(), events.end());
+        return events;
     }
 
     std::mutex mutex;

@@ -165,7 +165,7 @@ TEST_F(HouseCrossPromoSdkTest, ANativeFillIsKeptForItsPlacementAndItsPictureLoad
     ASSERT_EQ(urls.opened.size(), 1u);
     EXPECT_EQ(urls.opened[0], "http://" + server.host() + "/ads/landing/skins-neon");
     const std::string id = HouseAdTestServer::FILL_ID;
-    EXPECT_EQ(server.WaitForEvents(2), (std::vector<std::string>{id + ":impression", id + ":click"}));
+    EXPECT_EQ(server.WaitForEventsSorted(2), Sorted({id + ":impression", id + ":click"}));
 
     // Held outside: kept; let go: freed.
     sdk->DestroyUnusedAssets();

@@ -114,7 +114,10 @@ TEST(InputFrames, SteadyStateFramesDoNotAllocate) {
 TEST(InputKeyCapture, AnOverlayTakesTheKeysUntilTheFrameAfterItsRelease) {
     Input in;
     int frame = 0;
-    const auto begin = [&] { in.BeginFrame(++frame, frame / 60.0); };
+    const auto begin = [&] {
+        ++frame;
+        in.BeginFrame(frame, frame / 60.0);
+    };
     int overlay = 0, other = 0;
 
     in.PushKeyDown(KeyCode::Escape);

@@ -1,11 +1,18 @@
 // The one way the game opens an address: only plain http(s) ones reach the back end.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/UrlOpener.h"
 #include "support/QuietLog.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -72,6 +79,51 @@ TEST(UrlOpener, LoggingBackEndLogsTheAddress) {
     UrlOpener::SetBackend(nullptr);
     ASSERT_FALSE(quiet.lines.empty());
     EXPECT_NE(quiet.lines.back().find("would open https://example.org/z"), std::string::npos);
+}
+
+// The desktop back end with a stand-in xdg-open first on PATH that writes down what it got:
+// the address arrives as one argument, untouched, with no shell in between.
+TEST(UrlOpener, DesktopBackEndPassesTheAddressAsOneArgument) {
+    QuietLog quiet;
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string out = dir.File("args.txt");
+    {
+        std::ofstream script(dir.File("xdg-open"));
+        script << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"" << out << ".part\" && mv \"" << out << ".part\" \"" << out
+               << "\"\n";
+    }
+    std::filesystem::permissions(dir.File("xdg-open"), std::filesystem::perms::owner_all);
+    const char* oldPath = std::getenv("PATH");
+    const std::string saved = oldPath ? oldPath : "";
+    setenv("PATH", (dir.path() + ":" + saved).c_str(), 1);
+
+    const std::string url = "http://example.org/a;b$(touch${IFS}" + dir.File("pwned") + ")&c=`id`|d";
+    const bool opened = UrlOpener::Open(url);
+    setenv("PATH", saved.c_str(), 1);
+    ASSERT_TRUE(opened);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!std::filesystem::exists(out) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::ifstream in(out);
+    std::stringstream got;
+    got << in.rdbuf();
+    EXPECT_EQ(got.str(), "1\n" + url + "\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("pwned")));
+}
+
+TEST(UrlOpener, ADesktopWithoutAnOpenerFailsWithALogLine) {
+    QuietLog quiet;
+    TempDir dir;
+    const char* oldPath = std::getenv("PATH");
+    const std::string saved = oldPath ? oldPath : "";
+    setenv("PATH", dir.path().c_str(), 1);
+    const bool opened = UrlOpener::Open("https://example.org/");
+    setenv("PATH", saved.c_str(), 1);
+    EXPECT_FALSE(opened);
+    ASSERT_FALSE(quiet.lines.empty());
+    EXPECT_NE(quiet.lines.back().find("could not start xdg-open"), std::string::npos) << quiet.lines.back();
 }
 
 }  // namespace

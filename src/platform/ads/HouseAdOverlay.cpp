@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr Color SCRIM{0.03f, 0.04f, 0.07f, 0.94f};
+constexpr Color SCRIM{0.02f, 0.03f, 0.06f, 0.97f};
 constexpr Color DIM{0.0f, 0.0f, 0.0f, 0.55f};
 constexpr Color TEXT_SOFT{1.0f, 1.0f, 1.0f, 0.82f};
 // The "video" drifts this much larger over its duration.
@@ -105,8 +105,8 @@ void HouseAdOverlay::Build() {
          Color{0.0f, 0.0f, 0.0f, 0.35f});
     _videoTitle = &Text(s, _video->transform(), "VideoTitle", {0, 0}, {1, 0}, {0.5f, 0}, {0, 380}, {-120, 110}, 70,
                         Color::White());
-    GameObject& pill = Box(s, _video->transform(), "CountdownPill", {0, 1}, {0, 1}, {0, 1}, {40, -50}, {400, 100});
-    Fill(pill, DIM, 50.0f);
+    GameObject& pill = Box(s, _video->transform(), "CountdownPill", {0, 1}, {0, 1}, {0, 1}, {40, -50}, {460, 100});
+    _countdownPill = &Fill(pill, DIM, 50.0f);
     _countdown = &Text(s, pill.transform(), "Countdown", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}, 46,
                        Color::White());
     GameObject& track = Box(s, _video->transform(), "Progress", {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 18});
@@ -153,12 +153,12 @@ void HouseAdOverlay::Build() {
     _bannerPictureRect = bannerPicture.GetComponent<RectTransform>();
     _bannerPicture = &Fill(bannerPicture, Color::White(), 20.0f);
     _bannerTitle = &Text(s, _bannerRoot->transform(), "BannerTitle", {0, 0}, {1, 1}, {0, 0.5f}, {175, 0},
-                         {-175 - 300, 0}, 46, Color::White());
+                         {-175 - 340, 0}, 44, Color::White());
     _bannerTitle->alignment = Label::Alignment::Left;
     GameObject& bannerCta = Box(s, _bannerRoot->transform(), "BannerCta", {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-30, 0},
-                                {250, 100});
+                                {290, 100});
     _bannerCtaImage = &Fill(bannerCta, Color::White(), 50.0f);
-    _bannerCta = &Text(s, bannerCta.transform(), "BannerCtaText", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}, 40,
+    _bannerCta = &Text(s, bannerCta.transform(), "BannerCtaText", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}, 34,
                        Color::White());
     _bannerRoot->SetActive(false);
 }
@@ -189,6 +189,8 @@ void HouseAdOverlay::LayoutFullScreen(const HouseAdFill& fill) {
         _videoTitle->SetText(Plain(fill.title));
         _progressFill->color = fill.accent;
         _progressFill->fillAmount = 0.0f;
+        _countdownPill->color = DIM;
+        _earnedColor = fill.accent;
         cta->anchorMin = cta->anchorMax = {0.5f, 0.0f};
         cta->pivot = {0.5f, 0.0f};
         cta->anchoredPosition = {0, 130};
@@ -290,6 +292,7 @@ void HouseAdOverlay::SetCountdown(int seconds) {
     _shownCount = seconds;
     if (seconds <= 0) {
         _countdown->SetText("Reward earned");
+        _countdownPill->color = _earnedColor;
     } else {
         std::snprintf(_countdownText, sizeof(_countdownText), "Reward in %d", seconds);
         _countdown->SetText(_countdownText);

@@ -94,6 +94,8 @@ private:
     GameObject* _ctaObject = nullptr;
     UiImage* _progressFill = nullptr;
     Label* _countdown = nullptr;
+    UiImage* _countdownPill = nullptr;
+    Color _earnedColor = Color::White();
     Label* _videoTitle = nullptr;
     GameObject* _bannerRoot = nullptr;
     UiImage* _bannerImage = nullptr;

@@ -38,6 +38,8 @@ void HouseAdWorker::Stop() {
         _hasResults = false;
     }
     _wake.notify_all();
+    // Never the last owner inside a job: the SDK keeps the worker and stops it first, so
+    // a job never outlives the SDK.
     if (_thread.joinable() && !onWorkerThread()) _thread.join();
 }
 
