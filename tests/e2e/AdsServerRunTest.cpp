@@ -29,6 +29,7 @@
 #include "player/PlayerController.h"
 #include "player/ScoreComponent.h"
 #include "support/GameSceneRig.h"
+#include "support/OfflineServices.h"
 #include "support/QuietLog.h"
 #include "support/ServerProcess.h"
 #include "support/TempDir.h"
@@ -113,9 +114,7 @@ protected:
 
     void TearDown() override {
         scene.Unload();
-        AdSdk::SetDefault(nullptr);
-        CrossPromoSdk::SetDefault(nullptr);
-        RemoteConfigSdk::SetDefault(nullptr);
+        InstallOfflineServices();
     }
 
     void Step(int frames = 1) {

@@ -28,6 +28,7 @@
 #include "scene/GameScene.h"
 #include "support/FakeAdSdk.h"
 #include "support/GameSceneRig.h"
+#include "support/OfflineServices.h"
 #include "support/QuietLog.h"
 #include "track/PerfectTransitionHandler.h"
 #include "ui/GameOverPopup.h"
@@ -94,7 +95,7 @@ protected:
 
     void TearDown() override {
         scene.Unload();
-        AdSdk::SetDefault(nullptr);
+        InstallOfflineServices();
     }
 
     void Step(int frames = 1) {

@@ -1,7 +1,8 @@
 // Our own ad network's SDK (ads served by pelmora-server's /ads/ routes): interstitials,
-// the rewarded video and banners. Loads and event reports run on one worker thread that
-// this object owns, and every notification is raised there, in the order it was queued
-// (opening, rewarded, closed), never inside the call that caused it. Shown ads are drawn
+// the rewarded video and banners. Loads and event reports run on a worker thread per
+// format that this object owns, and every notification of an ad is raised on its
+// format's worker, in the order it was queued (opening, rewarded, closed), never inside
+// the call that caused it. Shown ads are drawn
 // by HouseAdOverlay in Scene::Current(). AdSdk::Default() makes one with its defaults.
 #pragma once
 
@@ -18,7 +19,8 @@ class HouseAdSdk final : public IAdSdk {
 public:
     struct Settings {
         std::string host = "127.0.0.1:8787";  // "name:port" of the ad server
-        IHttpClient* http = nullptr;          // null: HttpClient::Default(); must outlive the SDK
+        // Null: HttpClient::Default() as it is when the SDK is made. Must outlive the SDK.
+        IHttpClient* http = nullptr;
     };
 
     // Main thread.
@@ -36,6 +38,6 @@ public:
     std::shared_ptr<IBannerView> CreateBanner(const std::string& adUnitId, AdSize size, AdPosition position) override;
 
 private:
-    std::shared_ptr<HouseAdWorker> _worker;
+    std::shared_ptr<HouseAdWorker> _interstitialWorker, _rewardedWorker, _bannerWorker;
     std::unique_ptr<HouseRewardBasedVideoAd> _rewarded;
 };
