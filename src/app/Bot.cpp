@@ -10,6 +10,8 @@
 #include "platform/GameObject.h"
 #include "platform/Input.h"
 #include "platform/Scene.h"
+#include "platform/ads/HouseAdOverlay.h"
+#include "platform/ui/UiImage.h"
 #include "player/HermitianCurve.h"
 #include "player/PlayerController.h"
 #include "player/PlayerSpeed.h"
@@ -59,6 +61,7 @@ bool IsTag(const GameObject& go, const char* tag) { return go.CompareTag(tag); }
 }  // namespace
 
 void Bot::Start() {
+    _blunders.Seed(BLUNDER_SEED ^ scene().random.seed());
     if (GameObject* gm = scene().FindWithTag("GameManager")) _gameState = gm->GetComponent<GameState>();
     if (GameObject* player = scene().FindWithTag("Player")) {
         _controller = player->GetComponent<PlayerController>();
@@ -84,6 +87,17 @@ bool Bot::DriveScreens() {
     GameState& state = *_gameState;
     PlayerController& controller = *_controller;
 
+    // An ad over the game: a player closes an interstitial after a look and a rewarded
+    // video once it has paid. (A banner leaves the game playable.)
+    if (HouseAdOverlay* ad = HouseAdOverlay::Showing(scene()); ad && ad->kind() != HouseAdOverlay::Kind::Banner) {
+        const bool paid = ad->kind() != HouseAdOverlay::Kind::Rewarded || ad->rewardEarned();
+        if (paid && Dwelled()) {
+            ad->Close();
+            ++_screenPresses;
+        }
+        _adSeen = true;
+        return true;
+    }
     // A first-time hint freezes the game; the next tap only dismisses it.
     if (const GuideManager* guide = GuideManager::instance) {
         if (state.IsInGame() && (guide->IsBlockGuideShow || guide->IsEatGuideShow || guide->IsRedLineGuideShow)) {
@@ -98,15 +112,28 @@ bool Bot::DriveScreens() {
         return true;
     }
     if (SecondChanceManager* offer = _secondChance.Get(); offer && offer->isSecondChancePopupShow) {
-        // Declines at once; the popup's own hide ends the offer.
-        if (SecondChancePopup* popup = offer->secondChancePopup.Get(); popup && !_declined && Dwelled()) {
+        SecondChancePopup* popup = offer->secondChancePopup.Get();
+        if (!popup) return true;
+        // Watches when the button shows a video, else declines; the popup's own hide
+        // ends the offer. A watch press that finds the video gone meanwhile leaves the
+        // offer up: decline it after a while, as a player would.
+        if (!_offerAnswered && Dwelled()) {
+            if (watchesVideos && VideoOffered(*popup)) {
+                popup->WatchVideoClicked();
+            } else {
+                popup->BackClicked();
+            }
+            ++_screenPresses;
+            _offerAnswered = true;
+            _adSeen = false;
+            _offerAnsweredFrames = 0;
+        } else if (_offerAnswered && !_adSeen && ++_offerAnsweredFrames == STUCK_OFFER_FRAMES) {
             popup->BackClicked();
             ++_screenPresses;
-            _declined = true;
         }
         return true;
     }
-    _declined = false;
+    _offerAnswered = false;
     if (state.IsGameIdle() && controller.isFirstTouch) {
         RestartPopup* start = controller.restartPopup.Get();
         if (start && start->gameObject().activeInHierarchy()) {
@@ -127,6 +154,11 @@ bool Bot::DriveScreens() {
     return false;
 }
 
+bool Bot::VideoOffered(const SecondChancePopup& popup) {
+    const UiImage* video = popup.videoImage.Get();
+    return video && video->gameObject().activeSelf();
+}
+
 bool Bot::Dwelled() {
     if (_dwell < screenDwellFrames) {
         ++_dwell;
@@ -141,6 +173,11 @@ void Bot::Play() {
     if (!_gameState->IsInGame() || !c.isTouchOn || c._tapCount > 0) return;
     if (_levelProgress && _levelProgress->IsOnLevelUpProcess()) return;
     if (_halfHeight <= 0.0f) _halfHeight = c.cameraHalfHeight();
+    // A weaker player now and then taps without looking.
+    if (blundersPerMinute > 0.0f && _blunders.Value() < blundersPerMinute / 3600.0f) {
+        Tap();
+        return;
+    }
 
     Vector3 start;
     const HermitianCurve* curve = nullptr;

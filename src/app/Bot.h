@@ -12,6 +12,7 @@
 #include <array>
 
 #include "platform/Component.h"
+#include "platform/Random.h"
 #include "platform/MathTypes.h"
 #include "platform/Object.h"
 
@@ -24,6 +25,7 @@ class PlayerSpeed;
 class ResetPlayer;
 class ScoreComponent;
 class SecondChanceManager;
+class SecondChancePopup;
 class Transform;
 
 class Bot : public Component {
@@ -33,6 +35,12 @@ public:
     // Frames a screen or hint stays up before the bot presses on (0: at once). A watched
     // run (screenshots) gives the screens time to be seen, as a player would.
     int screenDwellFrames = 0;
+    // Offered a revive with a video ready, watch it (true) or decline.
+    bool watchesVideos = true;
+    // Taps made without looking, per minute of play: a weaker player that dies now and
+    // then (0: the bot's best play). Drawn from a random stream of the bot's own, so the
+    // game's own random numbers stay as they were.
+    float blundersPerMinute = 0.0f;
 
     void Start() override;
     void LateUpdate() override;
@@ -55,6 +63,7 @@ private:
     bool DriveScreens();
     // True once the screen now up has been up for screenDwellFrames.
     bool Dwelled();
+    static bool VideoOffered(const SecondChancePopup& popup);
     void Play();
     void Tap();
     // Where the next lane change would begin and on which curve, if a tap came now and
@@ -93,7 +102,13 @@ private:
     std::array<Collider2D*, OVERLAP_CAPACITY> _overlaps{};
 
     int _dwell = 0;           // frames the screen now up has been waited on
-    bool _declined = false;  // the open second-chance offer has been declined
+    bool _offerAnswered = false;  // the open second-chance offer has been watched or declined
+    int _offerAnsweredFrames = 0;  // frames the answered offer has stayed up since
+    bool _adSeen = false;          // a video came up after the answer
+    // An answered offer still up this long (no video came) is declined.
+    static constexpr int STUCK_OFFER_FRAMES = 180;
+    static constexpr std::uint64_t BLUNDER_SEED = 0x5eedb1u;
+    Random _blunders;
     int _taps = 0;
     int _screenPresses = 0;
 };

@@ -47,6 +47,10 @@ const char* CommandLine::Usage() {
            "                        ends at its first game over; the report has a line per run and\n"
            "                        a summary (no event list)\n"
            "  --runs N              bot runs, with seeds S .. S+N-1 (default 1)\n"
+           "  --games G             game overs each bot run plays through, playing again\n"
+           "                        after each (default 1)\n"
+           "  --bot-blunders B      the bot also taps without looking, B times a minute of\n"
+           "                        play on average: a weaker player who dies (default 0)\n"
            "  --start-level L       start at level index L (0 is the first level)\n"
            "  --level-check K       K bot attempts starting at each level of the table; prints a\n"
            "                        Markdown table of the share that reaches the next level\n"
@@ -72,6 +76,8 @@ const char* CommandLine::Usage() {
 bool CommandLine::Parse(int argc, const char* const* argv, CommandLine& out, std::string& error) {
     bool& framesGiven = out.framesGiven;
     bool runsGiven = false;
+    bool gamesGiven = false;
+    bool blundersGiven = false;
     auto count = [&](std::string_view option, std::string_view v, int lowest, int& into) {
         if (ParseNumber(v, into) && into >= lowest) return true;
         error = std::string(option) + " needs a whole number from " + std::to_string(lowest) + " up, got '" + std::string(v) + "'";
@@ -104,6 +110,18 @@ bool CommandLine::Parse(int argc, const char* const* argv, CommandLine& out, std
         } else if (arg == "--runs") {
             if (!value(v) || !count(arg, v, 1, out.runs)) return false;
             runsGiven = true;
+        } else if (arg == "--games") {
+            if (!value(v) || !count(arg, v, 1, out.games)) return false;
+            gamesGiven = true;
+        } else if (arg == "--bot-blunders") {
+            if (!value(v)) return false;
+            int perMinute = 0;
+            if (!ParseNumber(v, perMinute) || perMinute < 0 || perMinute > 600) {
+                error = "--bot-blunders needs a whole number from 0 to 600, got '" + std::string(v) + "'";
+                return false;
+            }
+            out.botBlunders = static_cast<float>(perMinute);
+            blundersGiven = true;
         } else if (arg == "--start-level") {
             if (!value(v) || !count(arg, v, 0, out.startLevel)) return false;
         } else if (arg == "--level-check") {
@@ -179,8 +197,15 @@ bool CommandLine::Parse(int argc, const char* const* argv, CommandLine& out, std
             return false;
         }
         if (out.screenshotFile.empty() && !out.window) out.headless = true;
-    } else if (runsGiven) {
-        error = "--runs belongs to --bot";
+    } else if (blundersGiven) {
+        error = "--bot-blunders belongs to --bot";
+        return false;
+    } else if (runsGiven || gamesGiven) {
+        error = runsGiven ? "--runs belongs to --bot" : "--games belongs to --bot";
+        return false;
+    }
+    if (gamesGiven && (out.levelCheck > 0 || !out.headless)) {
+        error = "--games belongs to a headless --bot series";
         return false;
     }
     if (out.startLevel >= 0 && !out.headless && !out.bot) {

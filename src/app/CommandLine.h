@@ -14,6 +14,8 @@ struct CommandLine {
     bool framesGiven = false;         // --frames was on the line
     bool bot = false;                 // headless with the bot playing
     int runs = 1;                     // bot: runs, seeds seed .. seed + runs - 1
+    int games = 1;                    // bot series: game overs each run plays through
+    float botBlunders = 0.0f;         // bot: taps without looking per minute of play
     int startLevel = -1;              // headless: level index to start at (-1: as stored)
     int levelCheck = 0;               // > 0: attempts per level row of the level check
     std::optional<std::uint64_t> seed;  // none: seeded from the clock

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <map>
 
+#include "ads/AdmobManager.h"
+#include "ads/AdsManager.h"
 #include "app/Bot.h"
 #include "flow/LevelManager.h"
 #include "platform/DataFile.h"
@@ -12,6 +14,7 @@
 #include "flow/SessionScoreManager.h"
 #include "platform/GameObject.h"
 #include "platform/RunReport.h"
+#include "platform/ads/HouseAdOverlay.h"
 #include "platform/Scene.h"
 #include "player/BodyChain.h"
 #include "player/CameraSpeed.h"
@@ -25,6 +28,31 @@
 #include "ui/SecondChanceManager.h"
 
 namespace {
+
+const char* AdFormatName(AdmobManager::AdFormat f) {
+    switch (f) {
+        case AdmobManager::AdFormat::Interstitial: return "interstitial";
+        case AdmobManager::AdFormat::RewardedVideo: return "rewarded";
+        case AdmobManager::AdFormat::Banner: return "banner";
+    }
+    return "?";
+}
+
+// The report's event kind for what the adapter did; null for what is not recorded: a
+// failed load comes back from the SDK's thread at no fixed frame, and headless runs must
+// give the same report for the same seed.
+const char* AdEventKind(AdmobManager::AdActivity a) {
+    switch (a) {
+        case AdmobManager::AdActivity::LoadStarted: return "ad_load";
+        case AdmobManager::AdActivity::Loaded: return "ad_loaded";
+        case AdmobManager::AdActivity::LoadFailed: return nullptr;
+        case AdmobManager::AdActivity::Shown: return "ad_show";
+        case AdmobManager::AdActivity::Clicked: return "ad_click";
+        case AdmobManager::AdActivity::Rewarded: return "ad_reward";
+        case AdmobManager::AdActivity::Closed: return "ad_close";
+    }
+    return nullptr;
+}
 
 const char* StateName(GameState::State s) {
     switch (s) {
@@ -47,6 +75,12 @@ public:
     int levelUps = 0;
     int startLevel = 0;
     const char* deathCause = "none";  // of the first game over
+    int revives = 0;          // paid by a watched video
+    int interstitials = 0;    // shown
+    int rewardedShown = 0;
+    int rewardedSkipped = 0;  // closed before they paid
+    int lastGameOverFrame = -1;
+    int lastAdFrame = -1;  // the last frame an ad was up over the game
 
     int CurrentLevel() const { return _levels ? _levels->CurrentLevelIndex() : 0; }
 
@@ -68,6 +102,7 @@ public:
             _state->OnGameIdleEvent.Subscribe([this] { State(); });
             _state->OnGameOverEvent.Subscribe([this] {
                 ++gameOvers;
+                lastGameOverFrame = scene().time.frameCount;
                 State();
             });
             _state->OnRequestGameOverEvent.Subscribe([this] {
@@ -108,6 +143,29 @@ public:
                 Record("block_hit", {RunReport::Int("hp", score ? score->GetScore() : 0)});
             });
         }
+        if (GameObject* adsObject = scene().Find("AdsManager")) {
+            if (auto* adapter = adsObject->GetComponent<AdmobManager>()) {
+                adapter->onAdActivity.Subscribe([this](AdmobManager::AdFormat format, AdmobManager::AdActivity activity) {
+                    const bool interstitial = format == AdmobManager::AdFormat::Interstitial;
+                    const bool rewarded = format == AdmobManager::AdFormat::RewardedVideo;
+                    if (activity == AdmobManager::AdActivity::Shown) {
+                        interstitials += interstitial ? 1 : 0;
+                        rewardedShown += rewarded ? 1 : 0;
+                    }
+                    if (const char* kind = AdEventKind(activity)) Record(kind, {RunReport::Str("format", AdFormatName(format))});
+                });
+            }
+            if (auto* ads = adsObject->GetComponent<AdsManager>()) {
+                ads->RewardedVideoFinishedEvent.Subscribe([this](bool paid) {
+                    _videoPaid = paid;
+                    if (!paid) {
+                        ++rewardedSkipped;
+                        Record("ad_skip", {RunReport::Str("format", "rewarded")});
+                    }
+                });
+            }
+        }
+        _offer = scene().FindObjectOfType<SecondChanceManager>(true);
         if (auto* perfect = gm->GetComponent<PerfectWave>()) {
             perfect->onPerfectWave.Subscribe([this](Vector3, int score) {
                 ++perfects;
@@ -122,6 +180,17 @@ public:
         if (gameOvers > 0 && !_causeSettled) {
             deathCause = _pendingCause;
             _causeSettled = true;
+        }
+        if (HouseAdOverlay::Showing(scene())) lastAdFrame = scene().time.frameCount;
+        // An offer that ends with the run still going was paid for by a video.
+        if (const SecondChanceManager* offer = _offer.Get()) {
+            const bool up = offer->isSecondChancePopupShow;
+            if (_offerUp && !up && _videoPaid && _state && _state->IsInGame()) {
+                ++revives;
+                Record("revive", {RunReport::Int("live_count", LiveCount())});
+            }
+            if (!up) _videoPaid = false;
+            _offerUp = up;
         }
         // A hint freezes the game until a tap: worth knowing when reading a scripted run.
         if (const GuideManager* guide = GuideManager::instance) {
@@ -142,6 +211,11 @@ private:
     void Record(const char* kind, std::vector<RunReport::Field> fields) {
         if (scene().report) scene().report->Add(scene().time.frameCount, kind, std::move(fields));
     }
+    int LiveCount() const {
+        const GameObject* player = _player ? &_player->gameObject() : nullptr;
+        const auto* score = player ? player->GetComponent<ScoreComponent>() : nullptr;
+        return score ? score->GetScore() : 0;
+    }
     float HeadY() const { return _player ? _player->transform().position().y : 0.0f; }
     float HolderY() const { return _holder ? _holder->transform().position().y : 0.0f; }
 
@@ -150,6 +224,9 @@ private:
     bool _hintShown[3] = {};
     GameObject* _holder = nullptr;
     LevelManager* _levels = nullptr;
+    Ref<SecondChanceManager> _offer;
+    bool _offerUp = false;
+    bool _videoPaid = false;
     const char* _pendingCause = "none";
     int _pendingFrame = -1;
     bool _causeSettled = false;
@@ -160,7 +237,10 @@ private:
 bool GameRun::Build(Scene& scene, std::string& error) {
     if (!BuildGameScene(scene, error)) return false;
     _recorder = &scene.CreateGameObject("RunRecorder").AddComponent<RunRecorder>();
+    if (GameObject* ads = scene.Find("AdsManager")) _adapter = ads->GetComponent<AdmobManager>();
     _botPlayer = _bot ? &scene.CreateGameObject("Bot").AddComponent<Bot>() : nullptr;
+    if (_botPlayer && games > 1) _botPlayer->restartAfterGameOver = true;
+    if (_botPlayer) _botPlayer->blundersPerMinute = blundersPerMinute;
     if (_botPlayer && watched) {
         _botPlayer->restartAfterGameOver = true;
         _botPlayer->screenDwellFrames = WATCHED_BOT_DWELL_FRAMES;
@@ -169,10 +249,19 @@ bool GameRun::Build(Scene& scene, std::string& error) {
     return true;
 }
 
-bool GameRun::Finished(Scene&) const {
+bool GameRun::Finished(Scene& scene) const {
     if (!_bot || watched || !_recorder) return false;
     const auto& recorder = static_cast<const RunRecorder&>(*_recorder);
-    return recorder.gameOvers > 0 || (stopAtLevelUp && recorder.levelUps > 0);
+    if (stopAtLevelUp && recorder.levelUps > 0) return true;
+    if (recorder.gameOvers < games) return false;
+    // The last game over's interstitial comes half a second later: a run with one ready
+    // goes on until it has been shown and closed.
+    // The SDK reports an ad's opening and closing from its own thread a frame or so
+    // later: give those reports time to arrive after the ad has gone.
+    if (HouseAdOverlay::Showing(scene) || scene.time.frameCount - recorder.lastAdFrame < AD_REPORT_FRAMES) return false;
+    const int since = scene.time.frameCount - recorder.lastGameOverFrame;
+    const AdmobManager* adapter = _adapter.Get();
+    return since > INTERSTITIAL_WAIT_FRAMES || !adapter || !adapter->IsInterstitialLoaded();
 }
 
 void GameRun::Summarize(Scene& scene, RunReport& report) {
@@ -196,8 +285,14 @@ void GameRun::Summarize(Scene& scene, RunReport& report) {
         o.blocksHit = recorder->blocksHit;
         o.perfects = recorder->perfects;
         o.levelPoints = recorder->levelPoints;
+        o.gameOvers = recorder->gameOvers;
+        o.revives = recorder->revives;
+        o.interstitials = recorder->interstitials;
+        o.rewardedShown = recorder->rewardedShown;
+        o.rewardedSkipped = recorder->rewardedSkipped;
     }
     o.taps = _botPlayer ? _botPlayer->taps() : 0;
+    o.interstitialTurns = _adapter ? _adapter->totalTimes : 0;
     std::vector<RunReport::Field> fields{
         RunReport::Str("state", state ? StateName(state->currentState()) : "none"),
         RunReport::Num("head_x", p.x),
@@ -216,6 +311,12 @@ void GameRun::Summarize(Scene& scene, RunReport& report) {
         RunReport::Int("end_level", o.endLevel),
         RunReport::Int("level_ups", o.levelUps),
         RunReport::Str("death_cause", o.deathCause),
+        RunReport::Int("game_overs", o.gameOvers),
+        RunReport::Int("revives", o.revives),
+        RunReport::Int("interstitials", o.interstitials),
+        RunReport::Int("interstitial_turns", o.interstitialTurns),
+        RunReport::Int("rewarded_shown", o.rewardedShown),
+        RunReport::Int("rewarded_skipped", o.rewardedSkipped),
     };
     if (_botPlayer) fields.push_back(RunReport::Int("taps", o.taps));
     ISettingsStore& store = scene.settings();
@@ -243,7 +344,8 @@ std::string JsonObject(const std::vector<RunReport::Field>& fields) {
 }
 
 // One bot run in a fresh scene; false when it could not be built.
-bool PlayBot(const HeadlessOptions& base, std::uint64_t seed, int startLevel, bool stopAtLevelUp, GameRun::Outcome& out) {
+bool PlayBot(const HeadlessOptions& base, std::uint64_t seed, int startLevel, bool stopAtLevelUp, GameRun::Outcome& out,
+             int games = 1) {
     HeadlessOptions options = base;
     options.seed = seed;
     options.startLevel = startLevel;
@@ -251,6 +353,8 @@ bool PlayBot(const HeadlessOptions& base, std::uint64_t seed, int startLevel, bo
     options.inputFile.clear();
     GameRun game(true);
     game.stopAtLevelUp = stopAtLevelUp;
+    game.games = games;
+    game.blundersPerMinute = base.botBlunders;
     RunReport report;
     int frames = 0;
     if (PlayHeadless(options, game, report, frames) != 0) return false;
@@ -263,16 +367,23 @@ constexpr const char* CAUSES[] = {"outside_view", "block", "obstacle"};
 
 }  // namespace
 
-int RunBotSeries(const HeadlessOptions& options, int runs) {
+int RunBotSeries(const HeadlessOptions& options, int runs, int games) {
     std::string lines;
     int survived = 0, levelUps = 0, runsWithLevelUp = 0, bestLevel = 0;
+    int gameOvers = 0, revives = 0, interstitials = 0, interstitialTurns = 0, rewardedShown = 0, rewardedSkipped = 0;
     long long frames = 0;
     std::map<std::string, int> deaths;
     for (int i = 0; i < runs; ++i) {
         const std::uint64_t seed = options.seed + static_cast<std::uint64_t>(i);
         GameRun::Outcome o;
-        if (!PlayBot(options, seed, options.startLevel, false, o)) return 2;
+        if (!PlayBot(options, seed, options.startLevel, false, o, games)) return 2;
         frames += o.frames;
+        gameOvers += o.gameOvers;
+        revives += o.revives;
+        interstitials += o.interstitials;
+        interstitialTurns += o.interstitialTurns;
+        rewardedShown += o.rewardedShown;
+        rewardedSkipped += o.rewardedSkipped;
         levelUps += o.levelUps;
         runsWithLevelUp += o.levelUps > 0 ? 1 : 0;
         bestLevel = std::max(bestLevel, o.endLevel);
@@ -283,7 +394,10 @@ int RunBotSeries(const HeadlessOptions& options, int runs) {
                              RunReport::Int("frames", o.frames), RunReport::Str("death_cause", o.deathCause),
                              RunReport::Int("live_count", o.liveCount), RunReport::Int("taps", o.taps),
                              RunReport::Int("lane_changes", o.laneChanges), RunReport::Int("blocks_hit", o.blocksHit),
-                             RunReport::Int("perfect_transitions", o.perfects), RunReport::Int("level_points", o.levelPoints)});
+                             RunReport::Int("perfect_transitions", o.perfects), RunReport::Int("level_points", o.levelPoints),
+                             RunReport::Int("game_overs", o.gameOvers), RunReport::Int("revives", o.revives),
+                             RunReport::Int("interstitials", o.interstitials),
+                             RunReport::Int("interstitial_turns", o.interstitialTurns)});
     }
     std::vector<RunReport::Field> summary{
         RunReport::Int("runs", runs), RunReport::Int("survived", survived),
@@ -293,11 +407,18 @@ int RunBotSeries(const HeadlessOptions& options, int runs) {
     summary.push_back(RunReport::Int("level_ups", levelUps));
     summary.push_back(RunReport::Int("runs_with_level_up", runsWithLevelUp));
     summary.push_back(RunReport::Int("best_end_level", bestLevel));
+    summary.push_back(RunReport::Int("game_overs", gameOvers));
+    summary.push_back(RunReport::Int("revives", revives));
+    summary.push_back(RunReport::Int("interstitials", interstitials));
+    summary.push_back(RunReport::Int("interstitial_turns", interstitialTurns));
+    summary.push_back(RunReport::Int("rewarded_shown", rewardedShown));
+    summary.push_back(RunReport::Int("rewarded_skipped", rewardedSkipped));
 
     const std::vector<RunReport::Field> header{
         RunReport::Str("game", "bot"),
         RunReport::Int("seed", static_cast<long long>(options.seed)),
         RunReport::Int("runs", runs),
+        RunReport::Int("games", games),
         RunReport::Int("frames", options.frames),
         RunReport::Int("start_level", std::max(0, options.startLevel)),
         RunReport::Str("step", "1/60"),

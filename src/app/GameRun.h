@@ -11,7 +11,9 @@
 #include <string>
 
 #include "app/HeadlessRunner.h"
+#include "platform/Object.h"
 
+class AdmobManager;
 class Bot;
 class Component;
 
@@ -30,6 +32,14 @@ public:
         int perfects = 0;
         int levelPoints = 0;
         int taps = 0;           // the bot's
+        int gameOvers = 0;
+        int revives = 0;        // paid by a watched rewarded video
+        int interstitials = 0;  // shown
+        // Game overs that found an interstitial loaded (the pacing counter): with the
+        // remote interval n, one in n + 1 of them shows it.
+        int interstitialTurns = 0;
+        int rewardedShown = 0;
+        int rewardedSkipped = 0;  // closed before they paid
     };
 
     explicit GameRun(bool bot = false) : _bot(bot) {}
@@ -43,6 +53,13 @@ public:
 
     // With the bot: the run also ends at its first level-up (the level check).
     bool stopAtLevelUp = false;
+    // With the bot: game overs a run plays through (pressing on after each) before it ends.
+    int games = 1;
+    // With the bot: taps without looking, per minute of play (a weaker player).
+    float blundersPerMinute = 0.0f;
+    // Frames after the last game over that a run with an interstitial ready waits for it.
+    static constexpr int INTERSTITIAL_WAIT_FRAMES = 90;
+    static constexpr int AD_REPORT_FRAMES = 30;
     // With the bot: a watched bot (window, screenshots) leaves every screen up for a
     // while and presses on after a game over, as a player would.
     bool watched = false;
@@ -51,14 +68,16 @@ public:
 private:
     bool _bot = false;
     Component* _recorder = nullptr;
+    Ref<AdmobManager> _adapter;
     Bot* _botPlayer = nullptr;
     Outcome _outcome;
 };
 
-// `--bot --runs N`: N bot runs with seeds options.seed .. seed + N - 1, each in a fresh
-// scene, into one JSON report: a line per run and a summary over the runs. Exit code 0,
-// or 2 when a run cannot be built or the report cannot be written.
-int RunBotSeries(const HeadlessOptions& options, int runs);
+// `--bot --runs N [--games G]`: N bot runs with seeds options.seed .. seed + N - 1, each
+// in a fresh scene and each through G game overs, into one JSON report: a line per run
+// and a summary over the runs. Exit code 0, or 2 when a run cannot be built or the
+// report cannot be written.
+int RunBotSeries(const HeadlessOptions& options, int runs, int games = 1);
 
 // `--level-check K`: for every row of the level table, K bot attempts (seeds
 // options.seed ..) that start at that level; an attempt passes when it reaches the next

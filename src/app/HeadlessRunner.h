@@ -28,6 +28,7 @@ struct HeadlessOptions {
     std::string dataDir;     // empty: an in-memory settings store
     int startLevel = -1;     // >= 0: stored as the current level index before load
     bool recordEvents = true;  // false: the report gets the summary only
+    float botBlunders = 0.0f;  // the bot's taps without looking, per minute of play
 };
 
 // Returns the process exit code: 0, or 2 for bad input files or a failed build.

@@ -13,8 +13,14 @@
 #include "platform/DataFolder.h"
 #include "platform/Log.h"
 #include "platform/HttpClient.h"
+#include "platform/HttpRemoteConfig.h"
 #include "platform/Random.h"
 #include "platform/Scene.h"
+#include "platform/UrlOpener.h"
+#include "platform/ads/AdSdk.h"
+#include "platform/ads/CrossPromoSdk.h"
+#include "platform/ads/HouseAdSdk.h"
+#include "platform/ads/HouseCrossPromoSdk.h"
 
 namespace {
 // Two minutes of play: a level the bot has not passed by then counts as failed.
@@ -44,6 +50,29 @@ int main(int argc, char** argv) {
     // unless build settings were named for them.
     static OfflineHttpClient offline;
     if ((cl.headless || cl.bot) && cl.configFile.empty()) HttpClient::SetDefault(&offline);
+    // Headless runs have no browser to send a player to.
+    static LoggingUrlOpener loggingOpener;
+    if (cl.headless || cl.bot) UrlOpener::SetBackend(&loggingOpener);
+
+    // Ads, cross-promotion and remote values come from our own server, at the hosts of
+    // the build settings. Made after the HTTP client and gone before it.
+    IHttpClient& http = HttpClient::Default();
+    HouseAdSdk ads(HouseAdSdk::Settings{settings.adsHost, &http});
+    AdSdk::SetDefault(&ads);
+    HouseCrossPromoSdk crossPromo(HouseCrossPromoSdk::Settings{settings.adsHost, &http});
+    CrossPromoSdk::SetDefault(&crossPromo);
+    // The last fetched values are kept for the next start where the game keeps its data.
+    const bool keepsData = (!cl.headless && !cl.bot) || !cl.dataDir.empty();
+    HttpRemoteConfig remoteConfig(
+        HttpRemoteConfig::Settings{settings.remoteConfigHost, &http, keepsData ? DataFolder::Path() : std::string()});
+    RemoteConfigSdk::SetDefault(&remoteConfig);
+    struct Unset {
+        ~Unset() {
+            RemoteConfigSdk::SetDefault(nullptr);
+            CrossPromoSdk::SetDefault(nullptr);
+            AdSdk::SetDefault(nullptr);
+        }
+    } unset;
 
     if (cl.headless) {
         HeadlessOptions options;
@@ -53,11 +82,12 @@ int main(int argc, char** argv) {
         options.reportFile = cl.reportFile;
         options.dataDir = cl.dataDir;
         options.startLevel = cl.startLevel;
+        options.botBlunders = cl.botBlunders;
         if (cl.levelCheck > 0) {
             if (!cl.framesGiven) options.frames = LEVEL_CHECK_FRAMES;
             return RunLevelCheck(options, cl.levelCheck);
         }
-        if (cl.bot) return RunBotSeries(options, cl.runs);
+        if (cl.bot) return RunBotSeries(options, cl.runs, cl.games);
         GameRun game;
         return RunHeadless(options, game);
     }
@@ -65,6 +95,7 @@ int main(int argc, char** argv) {
     // The game as the window and the screenshots play it; with --bot, a watched bot.
     GameRun game(cl.bot);
     game.watched = true;
+    game.blundersPerMinute = cl.botBlunders;
     const SceneBuilder build = cl.showcase ? SceneBuilder(BuildShowcase)
                                            : SceneBuilder([&game](Scene& scene, std::string& e) { return game.Build(scene, e); });
 

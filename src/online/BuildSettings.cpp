@@ -50,6 +50,19 @@ bool BuildSettings::Validate(std::string& error) const {
     std::vector<std::string> problems;
     if (!IsHost(statisticsHost)) problems.push_back("'statisticsHost' must be a host or host:port");
     if (!IsHost(leaderboardHost)) problems.push_back("'leaderboardHost' must be a host or host:port");
+    if (!IsHost(adsHost)) problems.push_back("'adsHost' must be a host or host:port");
+    if (!IsHost(remoteConfigHost)) problems.push_back("'remoteConfigHost' must be a host or host:port");
+    struct AdId {
+        const char* name;
+        const std::string& value;
+    };
+    for (const AdId& id : {AdId{"admobAppId", admobAppId}, AdId{"admobInterstitialId", admobInterstitialId},
+                           AdId{"admobRewardVideoId", admobRewardVideoId}, AdId{"admobBannerId", admobBannerId}}) {
+        if (id.value.empty() || static_cast<int>(id.value.size()) > MAX_AD_ID_LENGTH || !IsPrintableAscii(id.value)) {
+            problems.push_back(std::string("'") + id.name + "' must be 1 to " + std::to_string(MAX_AD_ID_LENGTH) +
+                               " printable ASCII characters");
+        }
+    }
     struct Secret {
         const char* name;
         const std::string& value;
@@ -73,21 +86,36 @@ bool BuildSettings::LoadFile(const std::string& path, BuildSettings& out, std::s
     file.HideTextInErrors();
     BuildSettings read = out;
     if (file.Load(path)) {
-        const char* fields[] = {"statisticsHost", "leaderboardHost", "desKey", "tokenPrefix", "tokenSuffix"};
-        std::string* targets[] = {&read.statisticsHost, &read.leaderboardHost, &read.desKey, &read.tokenPrefix,
-                                  &read.tokenSuffix};
-        for (int i = 0; i < 5; ++i) {
-            if (!file.Has(fields[i])) continue;
-            if (i < 2) {
-                file.Read(fields[i], *targets[i]);
+        struct Field {
+            const char* name;
+            std::string* target;
+            bool secret;
+        };
+        const Field fields[] = {
+            {"statisticsHost", &read.statisticsHost, false},
+            {"leaderboardHost", &read.leaderboardHost, false},
+            {"adsHost", &read.adsHost, false},
+            {"remoteConfigHost", &read.remoteConfigHost, false},
+            {"admobAppId", &read.admobAppId, false},
+            {"admobInterstitialId", &read.admobInterstitialId, false},
+            {"admobRewardVideoId", &read.admobRewardVideoId, false},
+            {"admobBannerId", &read.admobBannerId, false},
+            {"desKey", &read.desKey, true},
+            {"tokenPrefix", &read.tokenPrefix, true},
+            {"tokenSuffix", &read.tokenSuffix, true},
+        };
+        for (const Field& f : fields) {
+            if (!file.Has(f.name)) continue;
+            if (f.secret) {
+                file.root().ReadSecret(f.name, *f.target);
             } else {
-                file.root().ReadSecret(fields[i], *targets[i]);
+                file.Read(f.name, *f.target);
             }
         }
         if (!file.root().IsObject()) file.AddError("", "must be an object");
         for (const std::string& key : file.root().MemberNames()) {
             bool known = false;
-            for (const char* f : fields) known = known || key == f;
+            for (const Field& f : fields) known = known || key == f.name;
             if (!known) file.AddError(key, "is not a build setting");
         }
         std::string invalid;

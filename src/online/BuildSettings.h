@@ -1,4 +1,5 @@
-// Settings fixed per build: the statistics and leaderboard hosts and the leaderboard's
+// Settings fixed per build: the statistics, leaderboard, house-ad and remote-config
+// hosts, the ad network's application and ad-unit identifiers, and the leaderboard's
 // shared cipher key and token constants. Read once at start (--config FILE, else the data
 // folder's config.json, else the compiled defaults, which point at the local companion
 // server); the companion server reads the same file format. The key and token constants
@@ -16,6 +17,14 @@ struct BuildSettings {
     // "host" or "host:port"; the paths are the protocol's own.
     std::string statisticsHost = "127.0.0.1:8787";
     std::string leaderboardHost = "127.0.0.1:8787";
+    std::string adsHost = "127.0.0.1:8787";
+    std::string remoteConfigHost = "127.0.0.1:8787";
+    // The ad network's identifiers: 1 to MAX_AD_ID_LENGTH printable ASCII characters.
+    static constexpr int MAX_AD_ID_LENGTH = 128;
+    std::string admobAppId = "pelmora-house-app";
+    std::string admobInterstitialId = "pelmora-interstitial";
+    std::string admobRewardVideoId = "pelmora-rewarded";
+    std::string admobBannerId = "pelmora-banner";
     // ASCII, of exactly the lengths above; the server must hold the same values.
     std::string desKey = "pElm0ra!";
     std::string tokenPrefix = "pelmora-";
@@ -25,12 +34,15 @@ struct BuildSettings {
     static const BuildSettings& Current();
     static void SetCurrent(const BuildSettings& settings);
 
-    // False with a message naming the field when a host is not a plain host[:port] or a
-    // secret has the wrong length or a non-printable or non-ASCII character.
+    // False with a message naming the field when a host is not a plain host[:port], an ad
+    // identifier is empty, too long or not printable ASCII, or a secret has the wrong
+    // length or a non-printable or non-ASCII character.
     bool Validate(std::string& error) const;
 
-    // Reads a JSON object whose fields ("statisticsHost", "leaderboardHost", "desKey",
-    // "tokenPrefix", "tokenSuffix") override the defaults; a field left out keeps its
+    // Reads a JSON object whose fields (the names of the members above: "statisticsHost",
+    // "leaderboardHost", "adsHost", "remoteConfigHost", "admobAppId", "admobInterstitialId",
+    // "admobRewardVideoId", "admobBannerId", "desKey", "tokenPrefix", "tokenSuffix")
+    // override the defaults; a field left out keeps its
     // default, an unknown field is an error (a misspelt key must not pass silently).
     // False with every problem named by file and field; out is untouched then.
     static bool LoadFile(const std::string& path, BuildSettings& out, std::string& error);

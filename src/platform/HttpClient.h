@@ -5,8 +5,11 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,17 +75,33 @@ public:
     explicit HttpTransfer(HttpRequest request) : request(std::move(request)) {}
 
     bool done() const { return _done.load(std::memory_order_acquire); }
+    // Blocks the calling thread until done or the limit passes; true once done. For
+    // worker threads that wait on a transfer instead of polling it every frame.
+    bool WaitFor(std::chrono::milliseconds limit) {
+        std::unique_lock lock(_waitMutex);
+        return _doneChanged.wait_for(lock, limit, [this] { return done(); });
+    }
     const HttpResponse& response() const { return _response; }
 
     // For back ends: the request as sent, the response under construction, and the one
     // call that publishes it.
     const HttpRequest request;
     HttpResponse& responseForWorker() { return _response; }
-    void MarkDone() { _done.store(true, std::memory_order_release); }
+    void MarkDone() {
+        {
+            // Under the waiters' lock, so a waiter cannot miss the wake-up between its
+            // check and its sleep.
+            std::lock_guard lock(_waitMutex);
+            _done.store(true, std::memory_order_release);
+        }
+        _doneChanged.notify_all();
+    }
 
 private:
     HttpResponse _response;
     std::atomic<bool> _done{false};
+    std::mutex _waitMutex;
+    std::condition_variable _doneChanged;
 };
 
 class IHttpClient {

@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr const char* KEY_NAMES[KEY_CODE_COUNT] = {"A", "Escape", "Z"};
-static_assert(static_cast<int>(KeyCode::Z) + 1 == KEY_CODE_COUNT, "KEY_NAMES out of date");
+constexpr const char* KEY_NAMES[KEY_CODE_COUNT] = {"A", "Escape", "Z", "F9"};
+static_assert(static_cast<int>(KeyCode::F9) + 1 == KEY_CODE_COUNT, "KEY_NAMES out of date");
 
 // Script names of window keys that press a game key.
 struct KeyAlias {
@@ -47,6 +47,10 @@ Input::Input() { _providers.reserve(PROVIDER_CAPACITY); }
 Input::~Input() = default;
 
 void Input::BeginFrame(int frameCount, double unscaledTime) {
+    if (_keyReleasePending) {
+        _keyCapture = nullptr;
+        _keyReleasePending = false;
+    }
     if (_script) _script->Poll(frameCount, unscaledTime, *this);
     for (IInputProvider* provider : _providers) provider->Poll(frameCount, unscaledTime, *this);
 

@@ -11,11 +11,12 @@
 #include "platform/MathTypes.h"
 
 // The game's keys. A is the tap (the window maps Space, Enter and a controller's A
-// button to it); Escape doubles as the device back key (a controller's B).
-enum class KeyCode { A, Escape, Z };
-constexpr int KEY_CODE_COUNT = 3;
+// button to it); Escape doubles as the device back key (a controller's B). F9 opens the
+// development builds' ad test panel.
+enum class KeyCode { A, Escape, Z, F9 };
+constexpr int KEY_CODE_COUNT = 4;
 
-// The names used in script files: "A", "Escape", "Z".
+// The names used in script files: "A", "Escape", "Z", "F9".
 const char* KeyCodeName(KeyCode key);
 // Also takes "Space" and "Enter", which press A as those keys do in the window. False for
 // an unknown name; out is untouched then.
@@ -65,7 +66,25 @@ public:
     bool GetPointerDown() const { return _frame.pointerDown; }  // pressed this frame
     bool GetPointer() const { return _frame.pointerHeld; }      // down after this frame's events
     bool GetPointerUp() const { return _frame.pointerUp; }      // released this frame
-    bool GetKeyDown(KeyCode key) const { return (_frame.keysDown & KeyBit(key)) != 0; }
+    // False for every key while the keys are captured (see CaptureKeys).
+    bool GetKeyDown(KeyCode key) const { return !_keyCapture && (_frame.keysDown & KeyBit(key)) != 0; }
+
+    // A full-screen overlay (an ad) takes the keys for itself while it is up, so the game
+    // under it does not also act on the back key: between CaptureKeys(owner) and
+    // ReleaseKeys(owner) GetKeyDown answers false and only GetCapturedKeyDown sees the
+    // keys. One owner at a time: a later capture replaces the earlier one, and a release
+    // by an owner that no longer holds the keys does nothing. A capture holds at once; a
+    // release from the next frame on, so the key that closed the overlay is not also seen
+    // by game code later in the same frame. Pointer input is untouched.
+    void CaptureKeys(const void* owner) {
+        _keyCapture = owner;
+        _keyReleasePending = false;
+    }
+    void ReleaseKeys(const void* owner) {
+        if (_keyCapture && _keyCapture == owner) _keyReleasePending = true;
+    }
+    bool keysCaptured() const { return _keyCapture != nullptr; }
+    bool GetCapturedKeyDown(KeyCode key) const { return (_frame.keysDown & KeyBit(key)) != 0; }
     // Wheel notches pushed for this frame (0 when none), positive away from the user.
     float wheelDelta() const { return _frame.wheel; }
     // Last known pointer position in screen pixels, origin top-left; it stays where the
@@ -112,6 +131,8 @@ private:
     int _screenWidth = DEFAULT_SCREEN_WIDTH;
     int _screenHeight = DEFAULT_SCREEN_HEIGHT;
     bool _pointerOverUi = false;
+    const void* _keyCapture = nullptr;
+    bool _keyReleasePending = false;
     InplaceFunction<bool(Vector2)> _hitTest;
     std::unique_ptr<InputScript> _script;
     std::vector<IInputProvider*> _providers;

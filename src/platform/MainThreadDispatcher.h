@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 // Actions still queued when the dispatcher is destroyed are dropped unrun.
@@ -13,7 +14,12 @@ class MainThreadDispatcher {
 public:
     using Action = std::function<void()>;
 
+    // The constructing thread is the main thread.
     MainThreadDispatcher();
+
+    // Whether the caller runs on the main thread (the one Drain is called on), so that a
+    // notification raised there can do its work at once instead of a frame later.
+    bool IsMainThread() const { return std::this_thread::get_id() == _mainThread; }
 
     // Thread-safe. The action runs on the thread that calls Drain, after every action
     // posted before it from the same thread. May allocate (it is never on the frame's
@@ -35,4 +41,5 @@ private:
     std::vector<Action> _running;  // main thread only; swapped with _queue, keeps capacity
     std::atomic<bool> _hasWork{false};
     bool _draining = false;
+    const std::thread::id _mainThread = std::this_thread::get_id();
 };

@@ -1,15 +1,21 @@
 #include "scene/GameScreens.h"
 
+#include "ads/AdmobManager.h"
 #include "ads/AdsManager.h"
 #include "flow/GameState.h"
 #include "flow/LevelManager.h"
 #include "flow/SessionScoreManager.h"
 #include "online/FBLoginPopup.h"
+#include "online/BuildSettings.h"
 #include "online/FacebookManager.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
+#include "scene/CrossPromoBuilder.h"
+#if PELMORA_DEVELOPMENT_BUILD
+#include "scene/AdsTesterBuilder.h"
+#endif
 #include "scene/FinishLineBuilder.h"
 #include "scene/GameOverScreenBuilder.h"
 #include "scene/HintsBuilder.h"
@@ -28,7 +34,16 @@ GameScreens BuildGameScreens(Scene& scene, const ScreenLinks& links) {
     const ScreenIcons icons = ScreenIcons::Paint();
 
     // The services the screens read.
-    out.adsManager = &scene.CreateGameObject("AdsManager").AddComponent<AdsManager>();
+    // The adapter first: the facade finds it on its object at creation and starts it.
+    GameObject& ads = scene.CreateGameObject("AdsManager");
+    AdmobManager& admob = ads.AddComponent<AdmobManager>();
+    const BuildSettings& settings = BuildSettings::Current();
+    admob.admobAppIDAndroid = settings.admobAppId;
+    admob.AdmobInterestitalID = settings.admobInterstitialId;
+    admob.AdmobRewardVideoID = settings.admobRewardVideoId;
+    admob.AdmobBannerID = settings.admobBannerId;
+    out.adsManager = &ads.AddComponent<AdsManager>();
+    out.adsManager->_gameState = &links.gameState;
     out.facebookManager = &scene.CreateGameObject("FacebookManager").AddComponent<FacebookManager>();
     out.sessionScoreManager = &scene.CreateGameObject("SessionScoreManager").AddComponent<SessionScoreManager>();
     out.sessionScoreManager->_levelManager = &links.levelManager;
@@ -49,10 +64,14 @@ GameScreens BuildGameScreens(Scene& scene, const ScreenLinks& links) {
     BuildHints(scene, links, root, icons);
     out.startScreen = &BuildStartScreen(scene, links, root, icons, out);
     GameOverPopup& gameOver = BuildGameOverScreen(scene, links, root, icons, out);
+    BuildCrossPromo(scene, links.gameState, root);
     out.loginPopup = &BuildLoginInvitation(scene, root, gameOver);
     gameOver.fBLoginPopup = out.loginPopup;
     BuildReviveOffer(scene, links, root, icons, out);
     BuildLevelUpPopup(scene, links.levelProgress, root);
     BuildFinishLine(scene, links, icons, out);
+#if PELMORA_DEVELOPMENT_BUILD
+    BuildAdsTester(scene, root, *out.adsManager);  // F9; over everything
+#endif
     return out;
 }

@@ -6,6 +6,7 @@
 #include "flow/LevelDataManager.h"
 #include "flow/LevelManager.h"
 #include "flow/ScoreSystem.h"
+#include "online/FirebaseManager.h"
 #include "online/InitStatistic.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
@@ -38,6 +39,7 @@ SceneManagers BuildManagers(Scene& scene, const GameSceneTuning& t) {
     auto& blockParticles = gm.AddComponent<BlockParticleManager>();
     gm.AddComponent<DontDestroyable>();
     gm.AddComponent<InitStatistic>();
+    gm.AddComponent<FirebaseManager>();
 
     auto& secondChance = Make(scene, "SecondChanceManager", {0, 0, 0}).AddComponent<SecondChanceManager>();
     secondChance.gameState = &gameState;

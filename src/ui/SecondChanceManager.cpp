@@ -146,7 +146,10 @@ void SecondChanceManager::OnRewardedVideoFinished(bool isSuccess) {
 
 void SecondChanceManager::OnHideRewardFinished(bool isSuccess) {
     if (!isSuccess) {
-        RestartGame();
+        // The run already ended when the video closed: only the frozen time and the taps
+        // are given back. Four more segments and a move back into view would go to a dead
+        // snake on the game-over screen (or to the next run's snake, had it started).
+        ResumePlay();
         return;
     }
     WaitForBeginPopup* wait = waitForBeginPopup.Get();
@@ -193,6 +196,10 @@ void SecondChanceManager::RestartGame() {
         if (PlayerLiveCalculator* live = playerLiveCalculator.Get()) live->onPlayerLiveCountChanged.Invoke(n);
     }
     if (ResetPlayer* reset = resetPlayer.Get()) reset->ResetPlayerPositionOnSecondChance();
+    ResumePlay();
+}
+
+void SecondChanceManager::ResumePlay() {
     SecondChancePopup* popup = secondChancePopup.Get();
     Drop(popup ? &popup->HideFinishedEvent : nullptr, _hideRewardHandle);
     if (PlayerController* pc = playerController.Get()) pc->isTouchOn = true;

@@ -63,10 +63,12 @@ public:
     void OnWaitForBeginHide();
     // Sends "death_quit" or "death_hit", then sets GameOver.
     void GameOver();
-    // The revive: live count + 4 and the head back in view.
+    // The revive: live count + 4 and the head back in view, then ResumePlay.
     void RestartGame();
 
 private:
+    // The end of every offer that was not declined: time scale 1, taps on, no offer up.
+    void ResumePlay();
     // Unsubscribes the watch, back and show-finished handlers of the offer.
     void DropOfferHandlers();
 

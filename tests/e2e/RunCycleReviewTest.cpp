@@ -3,13 +3,15 @@
 // a death with an offer that is declined, game over, restart in the same level, a death
 // without an offer, game over, restart. After every path the game must be left running
 // (time scale 1, taps on, nothing left open), every freeze must hold while its screen is
-// up, and every death must end the run once.
+// up, and every death must end the run once. The ads are the game's own facade and
+// adapter over a test-driven ad SDK.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
 #include "ads/AdsManager.h"
+#include "platform/ads/AdSdk.h"
 #include "flow/GameState.h"
 #include "flow/LevelManager.h"
 #include "flow/LevelProgress.h"
@@ -24,7 +26,9 @@
 #include "player/PlayerLiveCalculator.h"
 #include "player/ScoreComponent.h"
 #include "scene/GameScene.h"
+#include "support/FakeAdSdk.h"
 #include "support/GameSceneRig.h"
+#include "support/OfflineServices.h"
 #include "support/QuietLog.h"
 #include "track/PerfectTransitionHandler.h"
 #include "ui/GameOverPopup.h"
@@ -56,19 +60,10 @@ public:
     }
 };
 
-// A rewarded video that is always ready and closes on the next frame, paying or not.
-class FakeAds : public AdsManager {
-public:
-    bool pays = true;
-    bool IsAnyRewardedVideoAvailable() override { return true; }
-    void ShowRewardedVideo() override {
-        scene().dispatcher.Post([this] { RewardedVideoFinishedEvent.Invoke(pays); });
-    }
-};
-
 class RunCycleReviewTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        AdSdk::SetDefault(&fake);
         std::string error;
         ASSERT_TRUE(BuildShippedScene(scene, error)) << error;
         death = &scene.CreateGameObject("DeathInUpdate").AddComponent<DeathInUpdate>();
@@ -90,10 +85,17 @@ protected:
         ASSERT_TRUE(controller && reset && live && perfect && state && view && progress && levels && offer && over);
         popup = offer->secondChancePopup.Get();
         ASSERT_NE(popup, nullptr);
+        ads = offer->_adsManager.Get();
+        ASSERT_NE(ads, nullptr);
         death->state = state;
         state->OnGameOverEvent.Subscribe([this] { ++gameOvers; });
         popup->ShowFinishedEvent.Subscribe([this] { ++offersShown; });
         over->_uiElementGroup->ShowFinishEvent.Subscribe([this] { ++gameOverScreensShown; });
+    }
+
+    void TearDown() override {
+        scene.Unload();
+        InstallOfflineServices();
     }
 
     void Step(int frames = 1) {
@@ -118,9 +120,9 @@ protected:
         scene.input.PushKeyDown(KeyCode::Escape);
         Step();
     }
-    void UseAds(FakeAds& ads) {
-        offer->_adsManager = &ads;
-        popup->adsManager = &ads;
+    // The ad network has a rewarded video ready.
+    void VideoReady() {
+        if (!fake.video.loaded) fake.video.CompleteLoad(true);
     }
 
     void StartFirstRun() {
@@ -195,7 +197,9 @@ protected:
     }
 
     QuietLog quiet;  // statistics go nowhere in tests
+    FakeAdSdk fake;  // outlives the scene
     Scene scene;
+    AdsManager* ads = nullptr;
     DeathInUpdate* death = nullptr;
     GameObject* player = nullptr;
     PlayerController* controller = nullptr;
@@ -247,23 +251,28 @@ class RunCycleReviewOfferTest : public RunCycleReviewTest, public ::testing::Wit
 
 TEST_P(RunCycleReviewOfferTest, EveryWayOutOfTheOfferCanBeTakenAgain) {
     const OfferOutcome outcome = GetParam();
-    FakeAds& ads = scene.CreateGameObject("FakeAds").AddComponent<FakeAds>();
-    ads.pays = outcome == OfferOutcome::PaidVideo;
-    if (outcome != OfferOutcome::Decline) UseAds(ads);
     StartFirstRun();
     const std::size_t panelListeners = popup->HideFinishedEvent.ListenerCount();
+    const std::size_t finishedListeners = ads->RewardedVideoFinishedEvent.ListenerCount();
+    const std::size_t loadedListeners = ads->RewardedVideoLoadedEvent.ListenerCount();
     ScoreComponent* head = player->GetComponent<ScoreComponent>();
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         offer->isLevelUp = true;
         const int livesBefore = head->GetScore();
         const int overBefore = gameOvers;
+        if (outcome != OfferOutcome::Decline) VideoReady();
         Die();
         WaitForOffer(round);
         if (outcome == OfferOutcome::Decline) {
             TapSkipOnceItShows();
         } else {
+            const int shows = fake.video.shows;
             TapOn(*Under(popup->gameObject(), "WatchButton"));
+            ASSERT_EQ(fake.video.shows, shows + 1) << "the watch button shows the video";
+            Step(20);  // the player watches
+            if (outcome == OfferOutcome::PaidVideo) fake.video.Reward();
+            fake.video.Close();
         }
         ASSERT_TRUE(StepUntil([&] { return !offer->isSecondChancePopupShow; }));
         // Play goes on from here and may cost segments: the revive's four are counted now.
@@ -274,8 +283,8 @@ TEST_P(RunCycleReviewOfferTest, EveryWayOutOfTheOfferCanBeTakenAgain) {
         EXPECT_EQ(scene.time.timeScale, 1.0f);
         EXPECT_TRUE(controller->isTouchOn);
         EXPECT_EQ(popup->HideFinishedEvent.ListenerCount(), panelListeners);
-        EXPECT_FALSE(ads.RewardedVideoFinishedEvent.HasListeners());
-        EXPECT_FALSE(ads.RewardedVideoLoadedEvent.HasListeners());
+        EXPECT_EQ(ads->RewardedVideoFinishedEvent.ListenerCount(), finishedListeners);
+        EXPECT_EQ(ads->RewardedVideoLoadedEvent.ListenerCount(), loadedListeners);
         EXPECT_FALSE(offer->waitForBeginPopup->HideFinishedEvent.HasListeners());
         if (outcome == OfferOutcome::PaidVideo) {
             ExpectPlaying("revived");

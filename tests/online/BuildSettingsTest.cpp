@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "online/BuildSettings.h"
 #include "support/TempDir.h"
 
@@ -10,6 +12,12 @@ TEST(BuildSettingsTest, DefaultsAreValidAndPointAtTheLocalServer) {
     std::string error;
     EXPECT_TRUE(s.Validate(error)) << error;
     EXPECT_EQ(s.statisticsHost.rfind("127.0.0.1", 0), 0u);
+    EXPECT_EQ(s.adsHost, "127.0.0.1:8787");
+    EXPECT_EQ(s.remoteConfigHost, "127.0.0.1:8787");
+    EXPECT_EQ(s.admobAppId, "pelmora-house-app");
+    EXPECT_EQ(s.admobInterstitialId, "pelmora-interstitial");
+    EXPECT_EQ(s.admobRewardVideoId, "pelmora-rewarded");
+    EXPECT_EQ(s.admobBannerId, "pelmora-banner");
 }
 
 TEST(BuildSettingsTest, FileOverridesWhatItNamesAndKeepsTheRest) {
@@ -23,10 +31,28 @@ TEST(BuildSettingsTest, FileOverridesWhatItNamesAndKeepsTheRest) {
     EXPECT_EQ(s.tokenSuffix, BuildSettings().tokenSuffix);
 }
 
+TEST(BuildSettingsTest, FileSetsTheAdHostsAndIdentifiers) {
+    TempDir dir;
+    const std::string longest(BuildSettings::MAX_AD_ID_LENGTH, 'x');
+    dir.Write("c.json", R"({"adsHost": "ads.example:81", "remoteConfigHost": "config.example",
+        "admobAppId": "ca-app-pub-1~2", "admobInterstitialId": "unit/inter 1",
+        "admobRewardVideoId": ")" + longest + R"(", "admobBannerId": "b"})");
+    BuildSettings s;
+    std::string error;
+    ASSERT_TRUE(BuildSettings::LoadFile(dir.File("c.json"), s, error)) << error;
+    EXPECT_EQ(s.adsHost, "ads.example:81");
+    EXPECT_EQ(s.remoteConfigHost, "config.example");
+    EXPECT_EQ(s.admobAppId, "ca-app-pub-1~2");
+    EXPECT_EQ(s.admobInterstitialId, "unit/inter 1");
+    EXPECT_EQ(s.admobRewardVideoId, longest);
+    EXPECT_EQ(s.admobBannerId, "b");
+    EXPECT_EQ(s.statisticsHost, BuildSettings().statisticsHost);
+}
+
 TEST(BuildSettingsTest, BadFilesAreClearErrorsThatNeverShowTheSecrets) {
     struct Case {
         const char* name;
-        const char* json;
+        std::string json;
         const char* expected;
     };
     const Case cases[] = {
@@ -36,6 +62,13 @@ TEST(BuildSettingsTest, BadFilesAreClearErrorsThatNeverShowTheSecrets) {
         {"non-ASCII key", "{\"desKey\": \"caf\xc3\xa9" "123\"}", "'desKey'"},
         {"host with a path", R"({"statisticsHost": "evil.example/x?y"})", "'statisticsHost'"},
         {"bad port", R"({"leaderboardHost": "h:99999"})", "'leaderboardHost'"},
+        {"ads host with a scheme", R"({"adsHost": "http://ads.example"})", "'adsHost' must be a host"},
+        {"config host empty", R"({"remoteConfigHost": ""})", "'remoteConfigHost' must be a host"},
+        {"empty ad id", R"({"admobAppId": ""})", "'admobAppId' must be 1 to 128"},
+        {"ad id too long", "{\"admobBannerId\": \"" + std::string(129, 'b') + "\"}", "'admobBannerId' must be 1 to 128"},
+        {"ad id with a line break", R"({"admobInterstitialId": "a\nb"})", "'admobInterstitialId'"},
+        {"non-ASCII ad id", "{\"admobRewardVideoId\": \"vid\xc3\xa9o\"}", "'admobRewardVideoId'"},
+        {"ad id not text", R"({"admobRewardVideoId": 7})", "'admobRewardVideoId'"},
         {"misspelt field", R"({"desKy": "12345678"})", "'desKy' is not a build setting"},
         {"wrong type", R"({"desKey": 12345678})", "'desKey'"},
         {"not an object", R"([1, 2])", "must be an object"},

@@ -17,77 +17,12 @@
 #include "online/EncryptUtil.h"
 #include "online/LeaderBoardModel.h"
 #include "support/SceneFixture.h"
+#include "support/ServerProcess.h"
 #include "support/TempDir.h"
 
 extern char** environ;
 
 namespace {
-
-// One pelmora-server child; stopped with SIGTERM (then SIGKILL) when the object goes.
-class ServerProcess {
-public:
-    bool Start(const std::vector<std::string>& extraArgs) {
-        std::vector<std::string> args = {PELMORA_SERVER_BINARY, "--port", "0"};
-        args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int fds[2];
-        if (::pipe(fds) != 0) return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        const int rc = posix_spawn(&_pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        if (rc != 0) {
-            ::close(fds[0]);
-            _pid = -1;
-            return false;
-        }
-        _out = fds[0];
-        // The server prints "pelmora-server listening on HOST:PORT" once it is bound.
-        std::string line;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-            pollfd p{_out, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0) continue;
-            char buf[256];
-            const ssize_t n = ::read(_out, buf, sizeof buf);
-            if (n <= 0) break;
-            line.append(buf, static_cast<std::size_t>(n));
-        }
-        const std::size_t colon = line.rfind(':');
-        if (line.find("listening on 127.0.0.1:") == std::string::npos || colon == std::string::npos) return false;
-        port = std::atoi(line.c_str() + colon + 1);
-        return port > 0;
-    }
-    bool Running() const {
-        int status = 0;
-        return _pid > 0 && ::waitpid(_pid, &status, WNOHANG) == 0;
-    }
-    ~ServerProcess() {
-        if (_pid > 0) {
-            ::kill(_pid, SIGTERM);
-            int status = 0;
-            for (int i = 0; i < 200 && ::waitpid(_pid, &status, WNOHANG) == 0; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            if (::waitpid(_pid, &status, WNOHANG) == 0) {
-                ::kill(_pid, SIGKILL);
-                ::waitpid(_pid, &status, 0);
-            }
-        }
-        if (_out >= 0) ::close(_out);
-    }
-
-    int port = 0;
-
-private:
-    pid_t _pid = -1;
-    int _out = -1;
-};
 
 class CompanionServerTest : public SceneFixture {
 protected:

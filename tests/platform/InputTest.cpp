@@ -111,6 +111,46 @@ TEST(InputFrames, SteadyStateFramesDoNotAllocate) {
     EXPECT_TRUE(in.script()->finished());
 }
 
+TEST(InputKeyCapture, AnOverlayTakesTheKeysUntilTheFrameAfterItsRelease) {
+    Input in;
+    int frame = 0;
+    const auto begin = [&] {
+        ++frame;
+        in.BeginFrame(frame, frame / 60.0);
+    };
+    int overlay = 0, other = 0;
+
+    in.PushKeyDown(KeyCode::Escape);
+    begin();
+    in.CaptureKeys(&overlay);  // mid-frame: the key already pressed is hidden at once
+    EXPECT_FALSE(in.GetKeyDown(KeyCode::Escape));
+    EXPECT_TRUE(in.GetCapturedKeyDown(KeyCode::Escape));
+
+    in.ReleaseKeys(&other);  // not the holder: nothing
+    in.PushKeyDown(KeyCode::Z);
+    begin();
+    EXPECT_FALSE(in.GetKeyDown(KeyCode::Z));
+    EXPECT_TRUE(in.GetCapturedKeyDown(KeyCode::Z));
+
+    // The key that closes the overlay stays hidden from the rest of its frame.
+    in.ReleaseKeys(&overlay);
+    EXPECT_TRUE(in.keysCaptured());
+    EXPECT_FALSE(in.GetKeyDown(KeyCode::Z));
+    in.PushKeyDown(KeyCode::A);
+    begin();
+    EXPECT_FALSE(in.keysCaptured());
+    EXPECT_TRUE(in.GetKeyDown(KeyCode::A));
+
+    // A capture right after a release (the next ad) keeps the keys.
+    in.CaptureKeys(&overlay);
+    in.ReleaseKeys(&overlay);
+    in.CaptureKeys(&other);
+    in.PushKeyDown(KeyCode::Escape);
+    begin();
+    EXPECT_TRUE(in.keysCaptured());
+    EXPECT_FALSE(in.GetKeyDown(KeyCode::Escape));
+}
+
 TEST(InputPointer, NormalizedPositionAndUiHitTest) {
     Input in;
     in.PushPointerDown(270, 480);

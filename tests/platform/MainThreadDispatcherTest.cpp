@@ -145,4 +145,17 @@ TEST(MainThreadDispatcher, QueuedActionsAreReleasedUnrunWithTheDispatcher) {
     EXPECT_EQ(*token, 0);
 }
 
+TEST(MainThreadDispatcher, TheMainThreadIsTheOneThatMadeIt) {
+    MainThreadDispatcher dispatcher;
+    EXPECT_TRUE(dispatcher.IsMainThread());
+    bool onOther = true;
+    std::thread([&] { onOther = dispatcher.IsMainThread(); }).join();
+    EXPECT_FALSE(onOther);
+
+    // Made on another thread, it answers for that thread.
+    std::unique_ptr<MainThreadDispatcher> elsewhere;
+    std::thread([&] { elsewhere = std::make_unique<MainThreadDispatcher>(); }).join();
+    EXPECT_FALSE(elsewhere->IsMainThread());
+}
+
 }  // namespace

@@ -2,7 +2,8 @@
 // how the offer ends (skip, back key, countdown, watch with or without reward), what is
 // sent to the statistics server, and the revived snake. The player and camera holder
 // are built as in the game scene, so the head really falls behind the camera and the
-// revive really brings it back.
+// revive really brings it back; the videos come from the game's own ad facade and
+// adapter over a test-driven ad SDK.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ads/AdmobManager.h"
 #include "ads/AdsManager.h"
 #include "flow/GameState.h"
 #include "flow/LevelManager.h"
@@ -27,6 +29,7 @@
 #include "player/PlayerLiveCalculator.h"
 #include "player/PlayerSpeed.h"
 #include "player/ScoreComponent.h"
+#include "support/FakeAdSdk.h"
 #include "support/HeadRig.h"
 #include "ui/BackButton.h"
 #include "ui/SecondChanceManager.h"
@@ -41,18 +44,7 @@ constexpr float EPS = 1e-4f;
 constexpr float PANEL_ANIM = 0.25f;  // show and hide, unscaled
 constexpr float COUNTDOWN = 1.0f;    // the watch button's countdown
 constexpr int TARGET_HP = 100;       // so the level score is the completion percentage
-
-// An ad facade with a video the test controls: available or not, and closed when the
-// test says so.
-class FakeAds : public AdsManager {
-public:
-    bool available = true;
-    int shows = 0;
-
-    bool IsAnyRewardedVideoAvailable() override { return available; }
-    void ShowRewardedVideo() override { ++shows; }
-    void Close(bool rewarded) { RewardedVideoFinishedEvent.Invoke(rewarded); }
-};
+constexpr int SETTLE_FRAMES = 13;    // the adapter reports a closed video's outcome then
 
 // The statistics actions handed to the network, in order; the rest of the log is dropped.
 class SentActions {
@@ -87,7 +79,7 @@ protected:
     void SetUp() override {
         BackButton::listeners.Clear();
         BackButton::moveAppToBackground = [this] { ++backgrounded; };
-        FirebaseManager::Instance().SetSecondChanceTimes(FirebaseManager::DEFAULT_SECOND_CHANCE_TIMES);
+        FirebaseManager::Instance().secondChanceTimes = FirebaseManager::DEFAULT_SECOND_CHANCE_TIMES;
         SecondChanceManager::isPlayerOutsideCameraView = false;
 
         scene->SetSettingsStore(&store);
@@ -108,7 +100,9 @@ protected:
         reset = &player->AddComponent<ResetPlayer>();
         holder = &head_rig::AddCameraHolder(*scene, *player);
 
-        ads = &scene->CreateGameObject("Ads").AddComponent<FakeAds>();
+        GameObject& adsObject = scene->CreateGameObject("AdsManager");
+        adsObject.AddComponent<AdmobManager>().sdk = fake.get();
+        ads = &adsObject.AddComponent<AdsManager>();
         scene->CreateGameObject("BackButton").AddComponent<BackButton>();
 
         // The panel carries the popup and its group, as in the game; inactive until shown.
@@ -151,6 +145,7 @@ protected:
         state->OnGameOverEvent.Subscribe([this] { ++gameOvers; });
 
         scene->Load();
+        VideoReady();
         Step();
         StartRun();
     }
@@ -158,7 +153,7 @@ protected:
         scene->Unload();
         BackButton::moveAppToBackground = nullptr;
         BackButton::listeners.Clear();
-        FirebaseManager::Instance().SetSecondChanceTimes(FirebaseManager::DEFAULT_SECOND_CHANCE_TIMES);
+        FirebaseManager::Instance().secondChanceTimes = FirebaseManager::DEFAULT_SECOND_CHANCE_TIMES;
         SecondChanceManager::isPlayerOutsideCameraView = false;
     }
 
@@ -166,6 +161,7 @@ protected:
     void Rebuild() {
         TearDown();
         scene = std::make_unique<Scene>();
+        fake = std::make_unique<FakeAdSdk>();
         liveEvents.clear();
         gameOvers = 0;
         backgrounded = 0;
@@ -215,6 +211,19 @@ protected:
         Step();
     }
     bool OfferUp() const { return manager->isSecondChancePopupShow; }
+
+    // The ad network's rewarded video: loaded, gone again, or watched to its close and
+    // the adapter's settling frames.
+    void VideoReady() {
+        if (!fake->video.loaded) fake->video.CompleteLoad(true);
+    }
+    void TakeVideoAway() { fake->video.loaded = false; }
+    int VideoShows() const { return fake->video.shows; }
+    void CloseVideo(bool rewarded) {
+        if (rewarded) fake->video.Reward();
+        fake->video.Close();
+        Step(SETTLE_FRAMES);
+    }
     float HolderY() const { return holder->transform().position().y; }
 
     // Expects the run ended through the decline path and everything put back.
@@ -233,11 +242,12 @@ protected:
         EXPECT_EQ(popup->timer, 0.0f);
         EXPECT_EQ(BackButton::listeners.size(), 1u) << "only the exit handler is left";
         EXPECT_FALSE(wait->gameObject().activeSelf());
-        EXPECT_EQ(ads->shows, 0);
+        EXPECT_EQ(VideoShows(), 0);
     }
 
     SentActions sent;
     MemorySettingsStore store;
+    std::unique_ptr<FakeAdSdk> fake = std::make_unique<FakeAdSdk>();  // outlives the scene
     std::unique_ptr<Scene> scene = std::make_unique<Scene>();
     GameState* state = nullptr;
     ScoreSystem* scoreSystem = nullptr;
@@ -248,7 +258,7 @@ protected:
     PlayerLiveCalculator* live = nullptr;
     ScoreComponent* headScore = nullptr;
     ResetPlayer* reset = nullptr;
-    FakeAds* ads = nullptr;
+    AdsManager* ads = nullptr;
     GameObject* panel = nullptr;
     UIElementGroup* group = nullptr;
     SecondChancePopup* popup = nullptr;
@@ -284,7 +294,7 @@ TEST_F(SecondChanceTest, WhichDeathsAreOffered) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Rebuild();
-        FirebaseManager::Instance().SetSecondChanceTimes(c.times);
+        FirebaseManager::Instance().secondChanceTimes = c.times;
         if (!c.withPopup) manager->secondChancePopup = nullptr;
         SetCompletion(c.percent);
         if (c.levelUp) levelManager->LevelUpEvent.Invoke(levelManager->CurrentLevelIndex() + 1);
@@ -326,7 +336,7 @@ TEST_F(SecondChanceTest, ALevelUpMakesEveryDeathOfThatRunQualifyAndTheRunsEndCle
 }
 
 TEST_F(SecondChanceTest, ARewardedVideoRevivesAFallenHeadAfterTheCountdownAndUsesUpTheOffer) {
-    FirebaseManager::Instance().SetSecondChanceTimes(1);
+    FirebaseManager::Instance().secondChanceTimes = 1;
     SetCompletion(61);
     FallBehindCamera();
     ASSERT_TRUE(OfferUp());
@@ -339,12 +349,12 @@ TEST_F(SecondChanceTest, ARewardedVideoRevivesAFallenHeadAfterTheCountdownAndUse
 
     controller->_tapCount = 5;
     popup->WatchVideoClicked();
-    EXPECT_EQ(ads->shows, 1);
+    EXPECT_EQ(VideoShows(), 1);
     EXPECT_FALSE(popup->isCountingDown());
     StepFor(COUNTDOWN * 2);
     EXPECT_TRUE(OfferUp()) << "the countdown was stopped: the video plays without a time limit";
 
-    ads->Close(true);
+    CloseVideo(true);
     EXPECT_EQ(controller->_tapCount, 0);
     EXPECT_EQ(manager->secondChanceUsedTimes(), 1);
     EXPECT_TRUE(manager->isAllSecondChanceUsed());
@@ -365,7 +375,7 @@ TEST_F(SecondChanceTest, ARewardedVideoRevivesAFallenHeadAfterTheCountdownAndUse
     EXPECT_TRUE(controller->isTouchOn);
     EXPECT_TRUE(state->IsInGame()) << "the run goes on";
     EXPECT_EQ(gameOvers, 0);
-    EXPECT_TRUE(sent.Take().empty()) << "neither a skip nor a death";
+    EXPECT_EQ(sent.Take(), (Actions{"reward_show"})) << "neither a skip nor a death";
 
     // Back into view on its own side, then the controller may judge the camera again.
     ASSERT_GT(StepUntil([this] { return !controller->IsGameOverRequested; }, 30), 0);
@@ -386,10 +396,11 @@ TEST_F(SecondChanceTest, WithoutALimitEveryQualifyingDeathIsOffered) {
     SetCompletion(80);
     for (int i = 1; i <= 3; ++i) {
         SCOPED_TRACE(i);
+        VideoReady();
         DieByHit();
         ASSERT_TRUE(OfferUp());
         popup->WatchVideoClicked();
-        ads->Close(true);
+        CloseVideo(true);
         ASSERT_GT(StepUntil([this] { return !OfferUp(); }, 300), 0);
         EXPECT_EQ(manager->secondChanceUsedTimes(), i);
         EXPECT_FALSE(manager->isAllSecondChanceUsed());
@@ -415,7 +426,7 @@ TEST_F(SecondChanceTest, EveryWayOfDecliningEndsTheRunWithTheDeathsCause) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Rebuild();
-        ads->available = c.way == Way::CountdownRunsOut;
+        if (c.way != Way::CountdownRunsOut) TakeVideoAway();
         SetCompletion(70);
         if (c.fellBehind) {
             FallBehindCamera();
@@ -423,7 +434,7 @@ TEST_F(SecondChanceTest, EveryWayOfDecliningEndsTheRunWithTheDeathsCause) {
             DieByHit();
         }
         ASSERT_TRUE(OfferUp());
-        EXPECT_EQ(popup->isCountingDown(), ads->available);
+        EXPECT_EQ(popup->isCountingDown(), c.way == Way::CountdownRunsOut);
         switch (c.way) {
             case Way::SkipControl:
                 WaitShown();
@@ -455,13 +466,13 @@ TEST_F(SecondChanceTest, WatchWithoutAVideoOnlyStopsTheCountdown) {
     ASSERT_TRUE(popup->isCountingDown());
     StepFor(COUNTDOWN * 0.3f);
     const float fill = buttonImage->fillAmount;
-    ads->available = false;  // the video has just been taken away
+    TakeVideoAway();  // say it expired just now
 
     popup->WatchVideoClicked();
     EXPECT_FALSE(popup->isCountingDown());
     StepFor(COUNTDOWN * 2);
     EXPECT_EQ(buttonImage->fillAmount, fill);
-    EXPECT_EQ(ads->shows, 0);
+    EXPECT_EQ(VideoShows(), 0);
     EXPECT_TRUE(OfferUp()) << "no timeout any more: the player must decline";
     EXPECT_TRUE(sent.Take().empty());
     EXPECT_TRUE(state->IsInGame());
@@ -471,7 +482,7 @@ TEST_F(SecondChanceTest, WatchWithoutAVideoOnlyStopsTheCountdown) {
 }
 
 TEST_F(SecondChanceTest, AVideoThatLoadsWhileTheOfferIsUpStartsTheCountdownFromFull) {
-    ads->available = false;
+    TakeVideoAway();
     SetCompletion(70);
     DieByHit();
     EXPECT_FALSE(popup->isCountingDown());
@@ -479,18 +490,23 @@ TEST_F(SecondChanceTest, AVideoThatLoadsWhileTheOfferIsUpStartsTheCountdownFromF
     EXPECT_FALSE(videoImage->gameObject().activeSelf());
     EXPECT_EQ(buttonImage->fillAmount, 1.0f);
     popup->WatchVideoClicked();
-    EXPECT_EQ(ads->shows, 0) << "nothing to watch yet";
+    EXPECT_EQ(VideoShows(), 0) << "nothing to watch yet";
+    EXPECT_EQ(fake->video.loads, 2) << "the offer asked for one";
 
+    // It loads on the SDK's thread; the panel hears of it on the main thread.
     StepFor(COUNTDOWN * 2);
-    ads->available = true;
-    ads->RewardedVideoLoadedEvent.Invoke();
+    fake->offThread = true;
+    fake->video.CompleteLoad(true);
+    fake->offThread = false;
+    EXPECT_FALSE(popup->isCountingDown());
+    Step();
     EXPECT_TRUE(popup->isCountingDown());
     EXPECT_FALSE(loadingImage->gameObject().activeSelf());
     EXPECT_TRUE(videoImage->gameObject().activeSelf());
 
     // A second load part way through starts over; the first countdown must not decline.
     StepFor(COUNTDOWN * 0.6f);
-    ads->RewardedVideoLoadedEvent.Invoke();
+    fake->video.CompleteLoad(true);
     EXPECT_EQ(buttonImage->fillAmount, 1.0f);
     StepFor(COUNTDOWN * 0.6f);
     EXPECT_TRUE(popup->isCountingDown());
@@ -498,19 +514,19 @@ TEST_F(SecondChanceTest, AVideoThatLoadsWhileTheOfferIsUpStartsTheCountdownFromF
     EXPECT_NEAR(buttonImage->fillAmount, 0.4f, 0.05f);
 
     popup->WatchVideoClicked();
-    EXPECT_EQ(ads->shows, 1);
+    EXPECT_EQ(VideoShows(), 1);
 }
 
 TEST_F(SecondChanceTest, AVideoClosedWithoutRewardEndsTheRunAtOnceAndResumesTimeAfterTheHide) {
-    FirebaseManager::Instance().SetSecondChanceTimes(2);
+    FirebaseManager::Instance().secondChanceTimes = 2;
     SetCompletion(70);
     DieByHit();
     WaitShown();
     popup->WatchVideoClicked();
-    ads->Close(false);
+    CloseVideo(false);
 
     EXPECT_TRUE(state->IsGameOver()) << "at once, while the panel is still hiding";
-    EXPECT_EQ(sent.Take(), (Actions{"death_hit"}));
+    EXPECT_EQ(sent.Take(), (Actions{"reward_show", "reward_skip", "death_hit"}));
     EXPECT_TRUE(OfferUp());
     EXPECT_EQ(scene->time.timeScale, 0.0f);
     EXPECT_EQ(manager->secondChanceUsedTimes(), 1) << "counted though not earned";
@@ -522,15 +538,17 @@ TEST_F(SecondChanceTest, AVideoClosedWithoutRewardEndsTheRunAtOnceAndResumesTime
     EXPECT_EQ(scene->time.timeScale, 1.0f);
     EXPECT_TRUE(controller->isTouchOn);
     EXPECT_EQ(gameOvers, 1);
-    EXPECT_EQ(liveEvents, (std::vector<int>{13})) << "the revive step still runs on this path";
+    EXPECT_TRUE(liveEvents.empty()) << "a run that has ended gets no revive segments";
+    EXPECT_EQ(headScore->GetScore(), 9);
     EXPECT_TRUE(sent.Take().empty());
 
     // The counters live on into the next run: the second and last offer, then none.
     state->currentState(GameState::State::InGame);
+    VideoReady();
     DieByHit();
     ASSERT_TRUE(OfferUp());
     popup->WatchVideoClicked();
-    ads->Close(false);
+    CloseVideo(false);
     EXPECT_TRUE(manager->isAllSecondChanceUsed());
     ASSERT_GT(StepUntil([this] { return !OfferUp(); }, 60), 0);
     state->currentState(GameState::State::InGame);
@@ -579,11 +597,11 @@ TEST_F(SecondChanceTest, TheSkipControlCountsFromTheFrameAfterADeathInsideAFrame
     // A first offer, taken, so that the panel has already run its updates once.
     DieByHit();
     popup->WatchVideoClicked();
-    ads->Close(true);
+    CloseVideo(true);
     ASSERT_GT(StepUntil([this] { return !OfferUp(); }, 300), 0);
     ASSERT_GT(StepUntil([this] { return !controller->IsGameOverRequested; }, 30), 0);
 
-    ads->available = false;  // no countdown to end the offer early
+    TakeVideoAway();  // no countdown to end the offer early
     const Vector3 p = player->transform().position();
     player->transform().SetPosition(Vector3(p.x, HolderY() - 30.0f, p.z));
     Step();  // the controller reports the death during this frame's updates, before the panel's
@@ -592,24 +610,6 @@ TEST_F(SecondChanceTest, TheSkipControlCountsFromTheFrameAfterADeathInsideAFrame
     EXPECT_FALSE(skip->activeSelf());
     Step();
     EXPECT_TRUE(skip->activeSelf());
-}
-
-TEST(AdsManagerTest, WithoutANetworkNoVideoIsReadyAndShowingOneReportsNoRewardOnTheNextFrame) {
-    Scene scene;
-    auto& ads = scene.CreateGameObject("Ads").AddComponent<AdsManager>();
-    scene.Load();
-    std::vector<bool> results;
-    ads.RewardedVideoFinishedEvent.Subscribe([&results](bool ok) { results.push_back(ok); });
-    EXPECT_FALSE(ads.IsAnyRewardedVideoAvailable());
-    {
-        SentActions quiet;
-        ads.ShowRewardedVideo();
-    }
-    EXPECT_TRUE(results.empty()) << "not from inside the caller";
-    scene.Step(STEP);
-    EXPECT_EQ(results, (std::vector<bool>{false}));
-    scene.Step(STEP);
-    EXPECT_EQ(results.size(), 1u) << "once";
 }
 
 }  // namespace

@@ -4,43 +4,10 @@
 
 #include <ctime>
 
+#include "SqlStatement.h"
 #include "online/EncryptUtil.h"
-#include "platform/Log.h"
 
 namespace {
-
-// A prepared statement that finalizes itself; binds are 1-based as in SQLite.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) {
-        if (sqlite3_prepare_v2(db, sql, -1, &_stmt, nullptr) != SQLITE_OK) {
-            Log::Error("pelmora-server: cannot prepare a statement: %s", sqlite3_errmsg(db));
-            _stmt = nullptr;
-        }
-    }
-    ~Statement() { sqlite3_finalize(_stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool ok() const { return _stmt != nullptr; }
-    void Bind(int i, const std::string& s) {
-        if (_stmt) sqlite3_bind_text(_stmt, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
-    }
-    void Bind(int i, long long v) {
-        if (_stmt) sqlite3_bind_int64(_stmt, i, v);
-    }
-    // SQLITE_ROW, SQLITE_DONE or an error code.
-    int Step() { return _stmt ? sqlite3_step(_stmt) : SQLITE_ERROR; }
-    long long Int(int col) const { return sqlite3_column_int64(_stmt, col); }
-    std::string Text(int col) const {
-        const auto* p = sqlite3_column_text(_stmt, col);
-        return p ? std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(_stmt, col)))
-                 : std::string();
-    }
-
-private:
-    sqlite3_stmt* _stmt = nullptr;
-};
 
 constexpr const char* SCHEMA =
     "PRAGMA journal_mode=WAL;"
@@ -87,17 +54,14 @@ bool LeaderboardStore::Open(const std::string& path, std::string& error) {
     return true;
 }
 
-bool LeaderboardStore::Exec(const char* sql) {
-    Statement s(_db, sql);
-    return s.Step() == SQLITE_DONE;
-}
+bool LeaderboardStore::Exec(const char* sql) { return SqlStatement::Exec(_db, sql); }
 
 int LeaderboardStore::Upload(const std::string& facebookId, int grade, const std::string& level,
                              const std::string& country) {
     std::lock_guard<std::mutex> guard(_lock);
     if (!_db) return -1;
     if (facebookId.empty()) {
-        Statement rank(_db, "SELECT COUNT(*) FROM players WHERE grade >= ?1");
+        SqlStatement rank(_db, "SELECT COUNT(*) FROM players WHERE grade >= ?1");
         rank.Bind(1, static_cast<long long>(grade));
         return rank.Step() == SQLITE_ROW ? static_cast<int>(rank.Int(0)) + 1 : -1;
     }
@@ -106,7 +70,7 @@ int LeaderboardStore::Upload(const std::string& facebookId, int grade, const std
     long long bestGrade = grade;
     long long achieved = 0;
     {
-        Statement find(_db, "SELECT grade, achieved FROM players WHERE facebook_id = ?1");
+        SqlStatement find(_db, "SELECT grade, achieved FROM players WHERE facebook_id = ?1");
         find.Bind(1, facebookId);
         const int rc = find.Step();
         const bool known = rc == SQLITE_ROW;
@@ -116,12 +80,12 @@ int LeaderboardStore::Upload(const std::string& facebookId, int grade, const std
             achieved = find.Int(1);
         }
         if (ok && (!known || grade > bestGrade)) {
-            Statement next(_db, "SELECT COALESCE(MAX(achieved), 0) + 1 FROM players");
+            SqlStatement next(_db, "SELECT COALESCE(MAX(achieved), 0) + 1 FROM players");
             ok = next.Step() == SQLITE_ROW;
             achieved = ok ? next.Int(0) : 0;
             bestGrade = grade;
             if (ok && known) {
-                Statement update(_db, "UPDATE players SET grade = ?2, level = ?3, country = ?4, achieved = ?5 "
+                SqlStatement update(_db, "UPDATE players SET grade = ?2, level = ?3, country = ?4, achieved = ?5 "
                                       "WHERE facebook_id = ?1");
                 update.Bind(1, facebookId);
                 update.Bind(2, static_cast<long long>(grade));
@@ -131,7 +95,7 @@ int LeaderboardStore::Upload(const std::string& facebookId, int grade, const std
                 ok = update.Step() == SQLITE_DONE;
             } else if (ok) {
                 // No social service here to ask for a name: a stable short one from the id.
-                Statement insert(_db, "INSERT INTO players (facebook_id, name, head, grade, level, country, achieved) "
+                SqlStatement insert(_db, "INSERT INTO players (facebook_id, name, head, grade, level, country, achieved) "
                                       "VALUES (?1, ?2, '', ?3, ?4, ?5, ?6)");
                 insert.Bind(1, facebookId);
                 insert.Bind(2, "Player " + EncryptUtil::MD5(facebookId).substr(0, 6));
@@ -145,7 +109,7 @@ int LeaderboardStore::Upload(const std::string& facebookId, int grade, const std
     }
     int result = -1;
     if (ok) {
-        Statement rank(_db, "SELECT COUNT(*) FROM players WHERE grade > ?1 OR (grade = ?1 AND achieved < ?2)");
+        SqlStatement rank(_db, "SELECT COUNT(*) FROM players WHERE grade > ?1 OR (grade = ?1 AND achieved < ?2)");
         rank.Bind(1, bestGrade);
         rank.Bind(2, achieved);
         ok = rank.Step() == SQLITE_ROW;
@@ -162,7 +126,7 @@ bool LeaderboardStore::TopTen(std::vector<PersonInfo>& out) {
     std::lock_guard<std::mutex> guard(_lock);
     out.clear();
     if (!_db) return false;
-    Statement top(_db, "SELECT facebook_id, grade, level, country, name, head FROM players "
+    SqlStatement top(_db, "SELECT facebook_id, grade, level, country, name, head FROM players "
                        "ORDER BY grade DESC, achieved ASC LIMIT ?1");
     top.Bind(1, static_cast<long long>(TOP_COUNT));
     int rc;
@@ -185,14 +149,14 @@ bool LeaderboardStore::AddEvent(const std::string& query, const std::vector<std:
     if (!_db || !Exec("BEGIN IMMEDIATE")) return false;
     bool ok;
     {
-        Statement event(_db, "INSERT INTO events (received_at, query) VALUES (?1, ?2)");
+        SqlStatement event(_db, "INSERT INTO events (received_at, query) VALUES (?1, ?2)");
         event.Bind(1, static_cast<long long>(std::time(nullptr)));
         event.Bind(2, query);
         ok = event.Step() == SQLITE_DONE;
     }
     const long long id = sqlite3_last_insert_rowid(_db);
     for (std::size_t i = 0; ok && i < params.size(); ++i) {
-        Statement param(_db, "INSERT INTO event_params (event_id, position, name, value) VALUES (?1, ?2, ?3, ?4)");
+        SqlStatement param(_db, "INSERT INTO event_params (event_id, position, name, value) VALUES (?1, ?2, ?3, ?4)");
         param.Bind(1, id);
         param.Bind(2, static_cast<long long>(i));
         param.Bind(3, params[i].first);
@@ -209,7 +173,7 @@ bool LeaderboardStore::AddEvent(const std::string& query, const std::vector<std:
 int LeaderboardStore::Count(const char* sql) {
     std::lock_guard<std::mutex> guard(_lock);
     if (!_db) return -1;
-    Statement s(_db, sql);
+    SqlStatement s(_db, sql);
     return s.Step() == SQLITE_ROW ? static_cast<int>(s.Int(0)) : -1;
 }
 

@@ -1,7 +1,9 @@
-// pelmora-server: the local leaderboard and statistics server the game's default build
-// settings point at. Usage and the database layout are in tools/server/README.md.
+// pelmora-server: the local leaderboard, statistics, house-ad and remote-config server the
+// game's default build settings point at. Usage and the database layout are in
+// tools/server/README.md.
 #include <httplib.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -9,30 +11,51 @@
 #include <string>
 #include <thread>
 
+#include "AdInventory.h"
+#include "AdNetwork.h"
+#include "AdStore.h"
 #include "CompanionServer.h"
 #include "LeaderboardStore.h"
+#include "RemoteConfigFile.h"
 #include "online/BuildSettings.h"
+
+// The shipped house-ad folder and remote configuration, as source paths.
+#ifndef PELMORA_SERVER_ADS_DIR
+#define PELMORA_SERVER_ADS_DIR "tools/server/ads"
+#endif
+#ifndef PELMORA_SERVER_REMOTE_CONFIG
+#define PELMORA_SERVER_REMOTE_CONFIG "tools/server/remote-config.json"
+#endif
 
 namespace {
 
 constexpr const char* USAGE =
-    "usage: pelmora-server --db FILE [--port P] [--config FILE] [--host ADDRESS]\n"
-    "  --db FILE       SQLite database (made when absent)\n"
-    "  --port P        port to listen on (default 8787; 0 picks a free one)\n"
-    "  --config FILE   build settings file with the shared key and token constants\n"
-    "  --host ADDRESS  address to bind (default 127.0.0.1)\n";
+    "usage: pelmora-server --db FILE [--port P] [--config FILE] [--host ADDRESS] [--ads DIR]\n"
+    "                      [--ad-fill-rate PERCENT] [--ad-fill-delay-ms N] [--remote-config FILE]\n"
+    "  --db FILE                SQLite database (made when absent)\n"
+    "  --port P                 port to listen on (default 8787; 0 picks a free one)\n"
+    "  --config FILE            build settings file with the shared key and token constants\n"
+    "  --host ADDRESS           address to bind (default 127.0.0.1)\n"
+    "  --ads DIR                house-ad folder with inventory.json (default: the shipped one)\n"
+    "  --ad-fill-rate PERCENT   chance of filling an ad request, 0-100 (default 100)\n"
+    "  --ad-fill-delay-ms N     wait before answering an ad request, 0-60000 (default 0)\n"
+    "  --remote-config FILE     remote configuration served at /config (default: the shipped one)\n";
 
 struct Options {
     std::string db;
     std::string config;
     std::string host = "127.0.0.1";
     int port = 8787;
+    std::string ads = PELMORA_SERVER_ADS_DIR;
+    std::string remoteConfig = PELMORA_SERVER_REMOTE_CONFIG;
+    AdNetwork::Options ad;
 };
 
-bool ParsePort(const char* text, int& out) {
+bool ParseInt(const char* text, long low, long high, int& out) {
     char* end = nullptr;
+    errno = 0;
     const long v = std::strtol(text, &end, 10);
-    if (!*text || *end || v < 0 || v > 65535) return false;
+    if (!*text || *end || errno != 0 || v < low || v > high) return false;
     out = static_cast<int>(v);
     return true;
 }
@@ -53,8 +76,22 @@ bool ParseOptions(int argc, char** argv, Options& out) {
         } else if (arg == "--host") {
             out.host = value;
         } else if (arg == "--port") {
-            if (!ParsePort(value, out.port)) {
+            if (!ParseInt(value, 0, 65535, out.port)) {
                 std::fprintf(stderr, "pelmora-server: bad port '%s'\n", value);
+                return false;
+            }
+        } else if (arg == "--ads") {
+            out.ads = value;
+        } else if (arg == "--remote-config") {
+            out.remoteConfig = value;
+        } else if (arg == "--ad-fill-rate") {
+            if (!ParseInt(value, 0, 100, out.ad.fillRatePercent)) {
+                std::fprintf(stderr, "pelmora-server: bad fill rate '%s' (0-100)\n", value);
+                return false;
+            }
+        } else if (arg == "--ad-fill-delay-ms") {
+            if (!ParseInt(value, 0, AdNetwork::MAX_FILL_DELAY_MS, out.ad.fillDelayMs)) {
+                std::fprintf(stderr, "pelmora-server: bad fill delay '%s' (0-%d)\n", value, AdNetwork::MAX_FILL_DELAY_MS);
                 return false;
             }
         } else {
@@ -85,8 +122,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pelmora-server: %s\n", error.c_str());
         return 2;
     }
+    AdInventory inventory(options.ads);
+    RemoteConfigFile remoteConfig(options.remoteConfig);
+    if (!inventory.Load(error) || !remoteConfig.Load(error)) {
+        std::fprintf(stderr, "pelmora-server: %s\n", error.c_str());
+        return 2;
+    }
     LeaderboardStore store;
-    if (!store.Open(options.db, error)) {
+    AdStore adStore;
+    if (!store.Open(options.db, error) || !adStore.Open(options.db, error)) {
         std::fprintf(stderr, "pelmora-server: %s\n", error.c_str());
         return 1;
     }
@@ -103,6 +147,8 @@ int main(int argc, char** argv) {
     httplib::Server server;
     CompanionServer companion(settings, store);
     companion.Route(server);
+    AdNetwork ads(inventory, remoteConfig, adStore, options.ad);
+    ads.Route(server);
 
     int port = options.port;
     if (port == 0) {
@@ -119,9 +165,11 @@ int main(int argc, char** argv) {
     std::printf("pelmora-server listening on %s:%d\n", options.host.c_str(), port);
     std::fflush(stdout);
 
-    std::thread waiter([&server, signals] {
+    std::thread waiter([&server, &ads, signals] {
         int received = 0;
         sigwait(&signals, &received);
+        // Delayed fills first: the server's stop waits for every running handler.
+        ads.Stop();
         server.stop();
     });
     const bool served = server.listen_after_bind();

@@ -157,6 +157,7 @@ bool GameKeyOf(SDL_Keycode key, KeyCode& out) {
         case SDLK_ESCAPE:
         case SDLK_AC_BACK: out = KeyCode::Escape; return true;
         case SDLK_z: out = KeyCode::Z; return true;
+        case SDLK_F9: out = KeyCode::F9; return true;
         default: return false;
     }
 }
