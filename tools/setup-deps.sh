@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the game, its tests and its tools build against.
+# Installs the Debian packages the game, its tests and its tools build against (and
+# xdg-utils, through which the game opens an ad's page in the system browser).
 # Idempotent: asks dpkg first and only calls apt-get when something is missing.
 set -euo pipefail
 
@@ -7,7 +8,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   libbox2d-dev libsqlite3-dev nlohmann-json3-dev libglm-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libepoxy-dev libopenal-dev
-  libgl1-mesa-dri libegl-mesa0 fonts-dejavu-core
+  libgl1-mesa-dri libegl-mesa0 fonts-dejavu-core xdg-utils
   libcurl4-openssl-dev nettle-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
 )

@@ -9,9 +9,7 @@ constexpr std::chrono::milliseconds WAIT_SLICE{50};
 }  // namespace
 
 HouseAdWorker::HouseAdWorker(std::string host, IHttpClient& http, std::string logName)
-    : _host(std::move(host)), _http(http), _logName(std::move(logName)) {
-    _thread = std::thread([this] { Run(); });
-}
+    : _host(std::move(host)), _http(http), _logName(std::move(logName)) {}
 
 HouseAdWorker::~HouseAdWorker() { Stop(); }
 
@@ -20,6 +18,9 @@ void HouseAdWorker::Post(std::function<void()> job) {
         std::lock_guard lock(_mutex);
         if (_stopping) return;
         _jobs.push_back(std::move(job));
+        // The thread starts with the first job: an SDK nobody loads from costs no thread
+        // (and a process that forks, as some tests do, has none to trip over).
+        if (!_thread.joinable()) _thread = std::thread([this] { Run(); });
     }
     _wake.notify_one();
 }
@@ -40,6 +41,7 @@ void HouseAdWorker::Stop() {
     _wake.notify_all();
     // Never the last owner inside a job: the SDK keeps the worker and stops it first, so
     // a job never outlives the SDK.
+    std::lock_guard join(_joinMutex);
     if (_thread.joinable() && !onWorkerThread()) _thread.join();
 }
 
@@ -77,6 +79,7 @@ std::string HouseAdWorker::appId() const {
 }
 
 void HouseAdWorker::Run() {
+    _workerId.store(std::this_thread::get_id());
     for (;;) {
         std::function<void()> job;
         {

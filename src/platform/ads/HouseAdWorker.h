@@ -37,7 +37,7 @@ public:
     // allocating when nothing is queued; dropped after Stop.
     void PostResult(std::function<void()> result);
     void DrainResults();
-    bool onWorkerThread() const { return std::this_thread::get_id() == _thread.get_id(); }
+    bool onWorkerThread() const { return std::this_thread::get_id() == _workerId.load(); }
 
     const std::string& host() const { return _host; }
     const std::string& logName() const { return _logName; }
@@ -70,5 +70,7 @@ private:
     std::string _appId;                       // guarded by _mutex
     std::vector<std::function<void()>> _results, _draining;  // _results guarded by _mutex
     std::atomic<bool> _hasResults{false};
-    std::thread _thread;
+    std::thread _thread;  // started by the first Post, under _mutex
+    std::atomic<std::thread::id> _workerId{};
+    std::mutex _joinMutex;  // Stop may come from two threads
 };
