@@ -146,12 +146,6 @@ public:
         if (GameObject* adsObject = scene().Find("AdsManager")) {
             if (auto* adapter = adsObject->GetComponent<AdmobManager>()) {
                 adapter->onAdActivity.Subscribe([this](AdmobManager::AdFormat format, AdmobManager::AdActivity activity) {
-                    const bool interstitial = format == AdmobManager::AdFormat::Interstitial;
-                    const bool rewarded = format == AdmobManager::AdFormat::RewardedVideo;
-                    if (activity == AdmobManager::AdActivity::Shown) {
-                        interstitials += interstitial ? 1 : 0;
-                        rewardedShown += rewarded ? 1 : 0;
-                    }
                     if (const char* kind = AdEventKind(activity)) Record(kind, {RunReport::Str("format", AdFormatName(format))});
                 });
             }
@@ -181,7 +175,16 @@ public:
             deathCause = _pendingCause;
             _causeSettled = true;
         }
-        if (HouseAdOverlay::Showing(scene())) lastAdFrame = scene().time.frameCount;
+        // Ads are counted as the player sees them come up; the SDK's own reports of them
+        // reach the game from its thread a little later.
+        const HouseAdOverlay* ad = HouseAdOverlay::Showing(scene());
+        const HouseAdOverlay::Kind adKind = ad ? ad->kind() : HouseAdOverlay::Kind::None;
+        if (adKind != _adKind) {
+            interstitials += adKind == HouseAdOverlay::Kind::Interstitial ? 1 : 0;
+            rewardedShown += adKind == HouseAdOverlay::Kind::Rewarded ? 1 : 0;
+            _adKind = adKind;
+        }
+        if (ad) lastAdFrame = scene().time.frameCount;
         // An offer that ends with the run still going was paid for by a video.
         if (const SecondChanceManager* offer = _offer.Get()) {
             const bool up = offer->isSecondChancePopupShow;
@@ -225,6 +228,7 @@ private:
     GameObject* _holder = nullptr;
     LevelManager* _levels = nullptr;
     Ref<SecondChanceManager> _offer;
+    HouseAdOverlay::Kind _adKind = HouseAdOverlay::Kind::None;
     bool _offerUp = false;
     bool _videoPaid = false;
     const char* _pendingCause = "none";
