@@ -115,6 +115,20 @@ TEST_F(BotTest, TheSeriesReportAddsUpOverItsRuns) {
     EXPECT_NEAR(summary["average_frames"].get<double>(), frames / 3.0, 1e-3);
 }
 
+// A blundering bot dies; with --games it plays on after each game over, and the run ends
+// at the last one. Offline there is no ad to show, so nothing waits for one.
+TEST_F(BotTest, ABlunderingBotPlaysThroughItsGameOvers) {
+    const auto report = ReadJson(BotReport("--seed 3 --runs 2 --games 3 --bot-blunders 120", "g.json", 30000));
+    EXPECT_EQ(report["games"], 3);
+    for (const auto& run : report["runs"]) {
+        EXPECT_EQ(run["game_overs"], 3) << run.dump();
+        EXPECT_LT(run["frames"].get<int>(), 30000) << "the run ends at its third game over";
+        EXPECT_EQ(run["revives"], 0);
+        EXPECT_EQ(run["interstitials"], 0);
+    }
+    EXPECT_EQ(report["summary"]["game_overs"], 6);
+}
+
 // Level 1 asks for 45 segments in at least 18 s; the bot gathers them, crosses the
 // finish line and presses on through the level-up popup within a minute (its many
 // perfect transitions spend some of it in slow motion).
@@ -173,6 +187,13 @@ TEST(BotCommandLineTest, BotOptionsParseOrFailWithAMessage) {
         {"level check without attempts", {"--level-check", "0"}, "--level-check needs a whole number from 1 up"},
         {"level check missing its value", {"--level-check"}, "--level-check needs a value"},
         {"watched bot with runs", {"--bot", "--screenshot", "s.png", "--runs", "2"}, "renders one run"},
+        {"games and blunders", {"--bot", "--games", "3", "--bot-blunders", "30"}, nullptr},
+        {"games without the bot", {"--headless", "--games", "2"}, "--games belongs to --bot"},
+        {"no games", {"--bot", "--games", "0"}, "--games needs a whole number from 1 up"},
+        {"games in the level check", {"--level-check", "2", "--games", "2"}, "--games belongs to a headless --bot series"},
+        {"games for a watched bot", {"--bot", "--window", "--games", "2"}, "--games belongs to a headless --bot series"},
+        {"blunders without the bot", {"--headless", "--bot-blunders", "5"}, "--bot-blunders belongs to --bot"},
+        {"too many blunders", {"--bot", "--bot-blunders", "601"}, "from 0 to 600"},
     };
     for (const auto& c : cases) {
         std::vector<const char*> argv{"pelmora"};
