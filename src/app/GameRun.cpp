@@ -13,6 +13,8 @@
 #include "flow/GameState.h"
 #include "flow/SessionScoreManager.h"
 #include "platform/GameObject.h"
+#include "platform/ui/Button.h"
+#include "platform/Log.h"
 #include "platform/RunReport.h"
 #include "platform/ads/HouseAdOverlay.h"
 #include "platform/Scene.h"
@@ -53,6 +55,36 @@ const char* AdEventKind(AdmobManager::AdActivity a) {
     }
     return nullptr;
 }
+
+// The menu screens --screen opens, by the start screen button that opens each.
+struct MenuScreen {
+    const char* name;
+    const char* button;
+};
+constexpr MenuScreen MENU_SCREENS[] = {{"skins", "SkinsButton"}};
+
+// Presses a menu screen's button once the screens have settled after load (the shop hides
+// itself on its first frame), so the screen opens exactly as a tap opens it.
+class ScreenOpener : public Component {
+public:
+    static constexpr int PRESS_FRAME = 5;
+    std::string button;
+
+    void Update() override {
+        if (_done || scene().time.frameCount < PRESS_FRAME) return;
+        _done = true;
+        GameObject* target = scene().Find(button);
+        Button* press = target ? target->GetComponent<Button>() : nullptr;
+        if (!press || !target->activeInHierarchy()) {
+            Log::Error("pelmora: the menu button %s is not on the start screen", button.c_str());
+            return;
+        }
+        press->onClick.Invoke();
+    }
+
+private:
+    bool _done = false;
+};
 
 const char* StateName(GameState::State s) {
     switch (s) {
@@ -238,8 +270,20 @@ private:
 
 }  // namespace
 
+bool GameRun::IsMenuScreen(std::string_view name) {
+    for (const MenuScreen& m : MENU_SCREENS) {
+        if (name == m.name) return true;
+    }
+    return false;
+}
+
+const char* GameRun::MenuScreenNames() { return "skins"; }
+
 bool GameRun::Build(Scene& scene, std::string& error) {
     if (!BuildGameScene(scene, error)) return false;
+    for (const MenuScreen& m : MENU_SCREENS) {
+        if (openScreen == m.name) scene.CreateGameObject("ScreenOpener").AddComponent<ScreenOpener>().button = m.button;
+    }
     _recorder = &scene.CreateGameObject("RunRecorder").AddComponent<RunRecorder>();
     if (GameObject* ads = scene.Find("AdsManager")) _adapter = ads->GetComponent<AdmobManager>();
     _botPlayer = _bot ? &scene.CreateGameObject("Bot").AddComponent<Bot>() : nullptr;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "app/HeadlessRunner.h"
 #include "platform/Object.h"
@@ -50,6 +51,12 @@ public:
     bool Finished(Scene& scene) const override;
 
     const Outcome& outcome() const { return _outcome; }
+
+    // A menu screen opened at start by pressing its button, as a player would ("skins");
+    // empty: none.
+    std::string openScreen;
+    static bool IsMenuScreen(std::string_view name);
+    static const char* MenuScreenNames();  // for messages: "skins"
 
     // With the bot: the run also ends at its first level-up (the level check).
     bool stopAtLevelUp = false;
