@@ -62,6 +62,7 @@ ChallengeProgressPopup& BuildProgressPopup(Scene& scene, Transform& root, const 
     Fill(bar, TRACK, PILL);
     auto& slider = bar.gameObject().AddComponent<Slider>();
     UiImage& fill = Fill(Rect(scene, "Fill", bar.transform(), {0, 0.5f}, {0, 0}, {600, 34}, {0, 0.5f}), YELLOW, PILL);
+    fill.fillAmount = 0.0f;
     slider.onValueChanged.Subscribe([&fill](float v) { fill.fillAmount = v; });
     popup._challengeProgress = &slider;
     popup._challengeProgressText = &Text(scene, "ProgressText", c, "0/0", {0.5f, 0.5f}, {0, -190}, 600, 44, YELLOW);
