@@ -18,7 +18,9 @@
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/Label.h"
+#include "platform/render/Texture.h"
 #include "platform/ui/Slider.h"
+#include "platform/ui/UiAnimator.h"
 #include "platform/ui/UiImage.h"
 #include "player/BodyChain.h"
 #include "player/PlayerController.h"
@@ -67,6 +69,8 @@ protected:
         menu->_exclamationMark = badge;
         unlockAnimation = &scene.CreateGameObject("NewSkin").AddComponent<NewSkinAnimationController>();
         unlockAnimation->_menuConfig = menu;
+        unlockAnimation->_skinIcon = &scene.CreateGameObject("Icon", &unlockAnimation->transform()).AddComponent<UiImage>();
+        unlockAnimation->gameObject().AddComponent<UiAnimator>().AddClip("Activate", 1.0f);
 
         GameObject& completedObject = scene.CreateGameObject("CompletedPopup");
         completed = &completedObject.AddComponent<ChallengeCompletedPopup>();
@@ -118,6 +122,7 @@ protected:
         item.itemDescription = "Skin " + std::to_string(id);
         item.maxValue = id == 1 ? 0 : id;
         item.isUnlockedByDefault = id == 1;
+        item.challengeIcon = std::make_shared<Texture>(1, 1);
         GameObject& mark = scene.CreateGameObject("NewSkinMark", &entry.transform());
         mark.SetActive(false);
         auto& challenge = entry.AddComponent<PlayedGamesChallengeProgress>();
@@ -180,6 +185,8 @@ TEST_F(SkinShopTest, ThePanelHidesItselfAfterItsFirstFrameOnceEveryEntryHasStart
 TEST_F(SkinShopTest, TwoSkinsUnlockedInARunAreAnnouncedOneByOneAtTheNextGame) {
     RunUnlockingTwoSkins();
     EXPECT_EQ(store.GetInt("newSkinAvailable"), 2) << "raised by the unlock animation";
+    EXPECT_EQ(unlockAnimation->_skinIcon->sprite, entries[2]->challengeItem->challengeIcon);
+    EXPECT_EQ(unlockAnimation->gameObject().GetComponent<UiAnimator>()->playing(), "Activate");
     EXPECT_TRUE(badge->activeSelf());
     ASSERT_EQ(shop->unlockedSkins().size(), 2u);
     EXPECT_FALSE(Shown(completed)) << "nothing during the run";
