@@ -1,7 +1,6 @@
-// The counters the skin challenges are judged on: games played (every game start and
-// every level-up), levels completed (the level manager's index) and three carried
-// counters. Sits on the object tagged "GameManager"; the shop entries find it there and
-// listen to its two notices. Each increment is stored at once, so a killed app keeps it.
+// The counters the skin challenges are judged on (games played: starts plus level-ups;
+// levels completed; three carried ones), stored at once so a killed app keeps them. On the
+// object tagged "GameManager", where the shop entries find it and listen to its notices.
 #pragma once
 
 #include "platform/Component.h"

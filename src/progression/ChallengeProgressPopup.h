@@ -1,7 +1,6 @@
-// The popup a tap on a locked skin opens: its icon, the challenge's text, and how far the
-// counter has come (a slider and "3/10"). The watch-a-video control UnlockSkinByAd sits
-// on the same object. Opened by the entry, closed by its button, the back key or the
-// watch control once the last video was watched.
+// The popup a tap on a locked skin opens: icon, challenge text and progress (a slider and
+// "3/10"), with the watch-a-video control UnlockSkinByAd on the same object. Closed by its
+// button, the back key, or that control once the last video was watched.
 #pragma once
 
 #include "platform/Component.h"

@@ -1,7 +1,6 @@
-// The in-play unlock animation: on every skin a challenge unlocks it shows the skin's
-// icon, fires the animation trigger "Activate", raises the menu badge and plays the
-// new-skin sound. Its object must be active at scene load (it subscribes on its first
-// frame).
+// The in-play unlock animation: for each skin a challenge unlocks, the icon, the trigger
+// "Activate", the menu badge and the new-skin sound. Its object must be active at scene
+// load: it subscribes on its first frame.
 #pragma once
 
 #include "platform/Component.h"

@@ -1,7 +1,6 @@
-// The skin shop panel: lists the entries, pauses the game while open, and keeps the
-// skins a challenge unlocked during a run to announce them one by one (through the
-// completion popup) when the next game starts. Opened from the menu, closed by its
-// button or the back key; ResetPlayer and the completion popup ask for the next skin.
+// The skin shop panel: pauses the game while open (menu button in, close button or back
+// key out) and queues the skins challenges unlock in a run, announced one by one through
+// the completion popup when ResetPlayer starts the next game.
 #pragma once
 
 #include <deque>
