@@ -41,6 +41,10 @@ public:
         int interstitialTurns = 0;
         int rewardedShown = 0;
         int rewardedSkipped = 0;  // closed before they paid
+        int skinsUnlocked = 0;    // by a challenge in this run
+        int skinsOwned = 0;       // unlocked at the end, all runs on the store included
+        int playedGames = 0;      // the store's count at the end
+        int bestScore = 0;
     };
 
     explicit GameRun(bool bot = false) : _bot(bot) {}
