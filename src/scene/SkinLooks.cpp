@@ -76,7 +76,8 @@ void DrawBall(std::vector<float>& canvas, int size, const SkinLooks::Look& look,
             const float nz = std::sqrt(std::max(0.0f, 1.0f - dc * dc));
             const Vector3 n(dc > 0.0f ? dx / d * dc : 0.0f, dc > 0.0f ? dy / d * dc : 0.0f, nz);
             // The mesh's mapping: v from the top pole, u around; the camera sees the -z half.
-            const float v = std::acos(std::clamp(n.y, -1.0f, 1.0f)) / math::PI;
+            // Metal is worn with its pole towards the camera, as the skins turn it.
+            const float v = std::acos(std::clamp(metal ? n.z : n.y, -1.0f, 1.0f)) / math::PI;
             const float u = Fract(std::atan2(-n.z, n.x) / (2.0f * math::PI));
             Color c = SkinLooks::Sample(look, u, v);
             if (!glow) {
@@ -167,16 +168,19 @@ Color SkinLooks::Sample(const Look& look, float u, float v) {
             return Lerp(Scale(a, core), b, ring);
         }
         case Pattern::Metallic: {
-            // A chrome ball's reflection: bright sky, a dark horizon line, a dimmer floor.
+            // Polished metal: concentric reflections around the pole, so a skin turns the
+            // pole to the camera (x rotation 90) and the ball shows a bright middle, a dark
+            // horizon ring and a lighter floor out to a dim rim.
+            const float t = std::fabs(v - 0.5f) * 2.0f;  // 1 at either pole, 0 at the equator
             float k;
-            if (v < 0.46f) {
-                k = 1.0f - 0.45f * (v / 0.46f);
-            } else if (v < 0.54f) {
-                k = 0.08f;
+            if (t > 0.72f) {
+                k = 0.85f + 0.15f * Smooth(0.72f, 1.0f, t);
+            } else if (t > 0.58f) {
+                k = 0.08f + 0.77f * Smooth(0.58f, 0.72f, t);
             } else {
-                k = 0.25f + 0.4f * ((v - 0.54f) / 0.46f);
+                k = 0.25f + 0.35f * Smooth(0.0f, 0.58f, t);
             }
-            return Lerp(a, b, k);
+            return Lerp(a, b, std::clamp(k, 0.0f, 1.0f));
         }
     }
     return a;

@@ -216,7 +216,7 @@ TEST(SkinCatalogueTest, RendersTheSnakeInSeveralSkins) {
     const SkinCatalogue catalogue = Shipped();
     const char* folder = std::getenv("PELMORA_SKIN_SHOTS");
     const std::string out = folder ? folder : "/tmp";
-    for (const int id : {1, 2, 4, 7, 9, 10}) {
+    for (const int id : {1, 4, 7, 9, 10, 14}) {
         SCOPED_TRACE(id);
         WindowSettings settings;
         settings.width = 540;
@@ -236,13 +236,20 @@ TEST(SkinCatalogueTest, RendersTheSnakeInSeveralSkins) {
         window.Attach(scene);
         scene.Load();
         std::vector<std::uint8_t> pixels;
-        for (int frame = 1; frame <= 140; ++frame) {
+        for (int frame = 1; frame <= 260; ++frame) {
             if (frame == 30) {
                 // A longer snake than the start's four, so the body shows its pattern.
                 GameObject* player = scene.FindWithTag("Player");
                 ASSERT_NE(player, nullptr);
                 player->GetComponent<ScoreComponent>()->SetScore(14);
                 player->GetComponent<PlayerLiveCalculator>()->onPlayerLiveCountChanged.Invoke(14);
+            }
+            if (frame == 250) {
+                // The first pick-up is still far up the track: bring it beside the head.
+                std::vector<GameObject*> pickUps;
+                scene.FindGameObjectsWithTag("Collectible", pickUps);
+                const Vector3 head = scene.FindWithTag("Player")->transform().position();
+                for (GameObject* p : pickUps) p->transform().SetPosition(Vector3(2.0f, head.y + 4.0f, 0.0f));
             }
             scene.Step(1.0f / 60.0f);
         }
