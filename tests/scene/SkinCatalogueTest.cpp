@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -210,12 +211,28 @@ public:
     void Start() override { AbstractChallengeProgress::OnSelectSkin.Invoke(item); }
 };
 
-// Renders the running game in a few skins to PNGs for a person to look at.
+// Renders the running game in a few skins, and every shop icon on one sheet, to PNGs
+// for a person to look at ($PELMORA_SKIN_SHOTS or /tmp).
 TEST(SkinCatalogueTest, RendersTheSnakeInSeveralSkins) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     const SkinCatalogue catalogue = Shipped();
     const char* folder = std::getenv("PELMORA_SKIN_SHOTS");
     const std::string out = folder ? folder : "/tmp";
+
+    constexpr int ICON = SkinLooks::ICON_SIZE, COLUMNS = 7;
+    const int count = static_cast<int>(catalogue.entries().size());
+    const int rows = (count + COLUMNS - 1) / COLUMNS;
+    std::vector<std::uint8_t> sheet(static_cast<std::size_t>(COLUMNS * ICON * rows * ICON) * 4u, 0);
+    for (int k = 0; k < count; ++k) {
+        const auto& icon = catalogue.entries()[static_cast<std::size_t>(k)].item.challengeIcon->pixels();
+        for (int y = 0; y < ICON; ++y) {
+            const std::size_t to = (static_cast<std::size_t>((k / COLUMNS) * ICON + y) * (COLUMNS * ICON) + (k % COLUMNS) * ICON) * 4u;
+            std::copy_n(icon.begin() + static_cast<std::ptrdiff_t>(y * ICON * 4), ICON * 4, sheet.begin() + static_cast<std::ptrdiff_t>(to));
+        }
+    }
+    std::string sheetError;
+    EXPECT_TRUE(ScreenCapture::SavePng(out + "/pelmora-skin-icons.png", sheet, COLUMNS * ICON, rows * ICON, sheetError)) << sheetError;
+
     for (const int id : {1, 4, 7, 9, 10, 14}) {
         SCOPED_TRACE(id);
         WindowSettings settings;
