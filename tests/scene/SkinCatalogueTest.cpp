@@ -26,6 +26,7 @@
 #include "scene/GameScene.h"
 #include "scene/SkinCatalogue.h"
 #include "support/GameSceneRig.h"
+#include "support/TempDir.h"
 
 using nlohmann::json;
 using Kind = SkinCatalogue::ChallengeKind;
@@ -183,6 +184,27 @@ TEST(SkinCatalogueTest, ABrokenFileNamesTheEntryAndTheField) {
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
         EXPECT_TRUE(catalogue.empty()) << "a refused file leaves the catalogue as it was";
     }
+}
+
+// The scene's tuning reads the skins beside its scene file, so a bad catalogue stops
+// the app with the others' problems instead of running skinless.
+TEST(SkinCatalogueTest, TheTuningRefusesABadCatalogueBesideTheSceneFile) {
+    const auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    TempDir dir;
+    dir.Write("levels.json", read(DataFile::AssetPath("levels.json")));
+    json skins = ShippedJson();
+    skins["skins"][4]["challenge"]["kind"] = "games";
+    dir.Write("skins.json", skins.dump());
+    GameSceneTuning tuning;
+    std::string error;
+    EXPECT_FALSE(GameSceneTuning::Load(dir.Write("scene.json", read(DataFile::AssetPath("scene.json"))), tuning, error));
+    EXPECT_NE(error.find("skins.json: field 'skins[4].challenge.kind'"), std::string::npos) << error;
+    EXPECT_TRUE(tuning.skins.empty());
 }
 
 TEST(SkinCatalogueTest, TheSceneAnnouncesAndWearsSkinOne) {
