@@ -179,7 +179,7 @@ bool SkinCatalogue::Read(DataFile& file, SkinCatalogue& out) {
         const std::string name = "skin" + std::to_string(e.item.id);
         e.item.material = SkinLooks::MakeMaterial(e.body, name + "Body");
         e.item.headMaterial = SkinLooks::MakeMaterial(e.head, name + "Head");
-        e.item.challengeIcon = SkinLooks::MakeIcon(e.head, e.body);
+        e.item.challengeIcon = SkinLooks::MakeIcon(e.head, e.body, e.item.playerBodyRotation);
     }
     out._entries = std::move(entries);
     return true;

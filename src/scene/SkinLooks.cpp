@@ -58,7 +58,8 @@ void Blend(std::vector<float>& canvas, int size, int x, int y, const Color& c, f
 
 // One shaded ball of the icon: the look mapped onto a sphere seen from the front, lit
 // from the upper left, with a darker rim so it reads on any background.
-void DrawBall(std::vector<float>& canvas, int size, const SkinLooks::Look& look, float cx, float cy, float r) {
+void DrawBall(std::vector<float>& canvas, int size, const SkinLooks::Look& look, const Quaternion& toMesh, float cx, float cy,
+              float r) {
     const Vector3 light = glm::normalize(Vector3(-0.5f, 0.7f, 0.6f));
     const Vector3 half = glm::normalize(light + Vector3(0.0f, 0.0f, 1.0f));
     const bool glow = look.pattern == SkinLooks::Pattern::Glow;
@@ -76,8 +77,11 @@ void DrawBall(std::vector<float>& canvas, int size, const SkinLooks::Look& look,
             const float nz = std::sqrt(std::max(0.0f, 1.0f - dc * dc));
             const Vector3 n(dc > 0.0f ? dx / d * dc : 0.0f, dc > 0.0f ? dy / d * dc : 0.0f, nz);
             // The mesh's mapping: v from the top pole, u around; the camera sees the -z half.
-            const float v = std::acos(std::clamp(n.y, -1.0f, 1.0f)) / math::PI;
-            const float u = Fract(std::atan2(-n.z, n.x) / (2.0f * math::PI));
+            // The texture is laid on the mesh as the sphere primitive does, seen turned by
+            // the skin's rotation from a camera at -z (where +x shows on the left).
+            const Vector3 m = toMesh * Vector3(-n.x, n.y, -n.z);
+            const float v = std::acos(std::clamp(m.y, -1.0f, 1.0f)) / math::PI;
+            const float u = Fract(std::atan2(m.z, m.x) / (2.0f * math::PI));
             Color c = SkinLooks::Sample(look, u, v);
             if (!glow) {
                 const float diffuse = 0.5f + 0.5f * std::max(0.0f, glm::dot(n, light));
@@ -167,16 +171,19 @@ Color SkinLooks::Sample(const Look& look, float u, float v) {
             return Lerp(Scale(a, core), b, ring);
         }
         case Pattern::Metallic: {
-            // A chrome ball's reflection: bright sky, a dark horizon line, a dimmer floor.
+            // Polished metal: concentric reflections around the pole, so a skin turns the
+            // pole to the camera (x rotation 90) and the ball shows a bright middle, a dark
+            // horizon ring and a lighter floor out to a dim rim.
+            const float t = std::fabs(v - 0.5f) * 2.0f;  // 1 at either pole, 0 at the equator
             float k;
-            if (v < 0.46f) {
-                k = 1.0f - 0.45f * (v / 0.46f);
-            } else if (v < 0.54f) {
-                k = 0.08f;
+            if (t > 0.72f) {
+                k = 0.85f + 0.15f * Smooth(0.72f, 1.0f, t);
+            } else if (t > 0.58f) {
+                k = 0.08f + 0.77f * Smooth(0.58f, 0.72f, t);
             } else {
-                k = 0.25f + 0.4f * ((v - 0.54f) / 0.46f);
+                k = 0.25f + 0.35f * Smooth(0.0f, 0.58f, t);
             }
-            return Lerp(a, b, k);
+            return Lerp(a, b, std::clamp(k, 0.0f, 1.0f));
         }
     }
     return a;
@@ -203,7 +210,7 @@ std::shared_ptr<Material> SkinLooks::MakeMaterial(const Look& look, std::string_
     return m;
 }
 
-std::shared_ptr<Texture> SkinLooks::MakeIcon(const Look& head, const Look& body) {
+std::shared_ptr<Texture> SkinLooks::MakeIcon(const Look& head, const Look& body, const Vector3& bodyRotation) {
     const int size = ICON_SIZE;
     const float s = static_cast<float>(size) / 128.0f;
     std::vector<float> canvas(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4u, 0.0f);
@@ -212,9 +219,10 @@ std::shared_ptr<Texture> SkinLooks::MakeIcon(const Look& head, const Look& body)
         float x, y, r;
     };
     constexpr Ball SEGMENTS[] = {{19, 112, 12}, {31, 98, 15}, {46, 81, 18}, {64, 62, 20}};
-    for (const Ball& b : SEGMENTS) DrawBall(canvas, size, body, b.x * s, b.y * s, b.r * s);
+    const Quaternion bodyToMesh = glm::inverse(math::Euler(bodyRotation));
+    for (const Ball& b : SEGMENTS) DrawBall(canvas, size, body, bodyToMesh, b.x * s, b.y * s, b.r * s);
     const Ball h{86, 39, 26};
-    DrawBall(canvas, size, head, h.x * s, h.y * s, h.r * s);
+    DrawBall(canvas, size, head, Quaternion(1.0f, 0.0f, 0.0f, 0.0f), h.x * s, h.y * s, h.r * s);
 
     // Eyes looking the way the snake goes (up and to the right).
     const Vector2 forward = glm::normalize(Vector2(22.0f, -23.0f));

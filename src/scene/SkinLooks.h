@@ -33,8 +33,9 @@ public:
     static std::shared_ptr<Texture> MakeTexture(const Look& look);
     // A material that shows the texture as it is (white tint).
     static std::shared_ptr<Material> MakeMaterial(const Look& look, std::string_view name);
-    // The head with eyes and four body segments trailing down-left, on transparent.
-    static std::shared_ptr<Texture> MakeIcon(const Look& head, const Look& body);
+    // The head with eyes and four body segments trailing down-left, on transparent; the
+    // segments turned by the skin's playerBodyRotation (degrees) as in the game.
+    static std::shared_ptr<Texture> MakeIcon(const Look& head, const Look& body, const Vector3& bodyRotation);
 
     // The look's colour at (u, v) in [0, 1]: what the texture holds there.
     static Color Sample(const Look& look, float u, float v);

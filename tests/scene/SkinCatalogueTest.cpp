@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -25,6 +26,7 @@
 #include "scene/GameScene.h"
 #include "scene/SkinCatalogue.h"
 #include "support/GameSceneRig.h"
+#include "support/TempDir.h"
 
 using nlohmann::json;
 using Kind = SkinCatalogue::ChallengeKind;
@@ -184,6 +186,27 @@ TEST(SkinCatalogueTest, ABrokenFileNamesTheEntryAndTheField) {
     }
 }
 
+// The scene's tuning reads the skins beside its scene file, so a bad catalogue stops
+// the app with the others' problems instead of running skinless.
+TEST(SkinCatalogueTest, TheTuningRefusesABadCatalogueBesideTheSceneFile) {
+    const auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    TempDir dir;
+    dir.Write("levels.json", read(DataFile::AssetPath("levels.json")));
+    json skins = ShippedJson();
+    skins["skins"][4]["challenge"]["kind"] = "games";
+    dir.Write("skins.json", skins.dump());
+    GameSceneTuning tuning;
+    std::string error;
+    EXPECT_FALSE(GameSceneTuning::Load(dir.Write("scene.json", read(DataFile::AssetPath("scene.json"))), tuning, error));
+    EXPECT_NE(error.find("skins.json: field 'skins[4].challenge.kind'"), std::string::npos) << error;
+    EXPECT_TRUE(tuning.skins.empty());
+}
+
 TEST(SkinCatalogueTest, TheSceneAnnouncesAndWearsSkinOne) {
     Scene scene;
     std::string error;
@@ -210,13 +233,29 @@ public:
     void Start() override { AbstractChallengeProgress::OnSelectSkin.Invoke(item); }
 };
 
-// Renders the running game in a few skins to PNGs for a person to look at.
+// Renders the running game in a few skins, and every shop icon on one sheet, to PNGs
+// for a person to look at ($PELMORA_SKIN_SHOTS or /tmp).
 TEST(SkinCatalogueTest, RendersTheSnakeInSeveralSkins) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     const SkinCatalogue catalogue = Shipped();
     const char* folder = std::getenv("PELMORA_SKIN_SHOTS");
     const std::string out = folder ? folder : "/tmp";
-    for (const int id : {1, 2, 4, 7, 9, 10}) {
+
+    constexpr int ICON = SkinLooks::ICON_SIZE, COLUMNS = 7;
+    const int count = static_cast<int>(catalogue.entries().size());
+    const int rows = (count + COLUMNS - 1) / COLUMNS;
+    std::vector<std::uint8_t> sheet(static_cast<std::size_t>(COLUMNS * ICON * rows * ICON) * 4u, 0);
+    for (int k = 0; k < count; ++k) {
+        const auto& icon = catalogue.entries()[static_cast<std::size_t>(k)].item.challengeIcon->pixels();
+        for (int y = 0; y < ICON; ++y) {
+            const std::size_t to = (static_cast<std::size_t>((k / COLUMNS) * ICON + y) * (COLUMNS * ICON) + (k % COLUMNS) * ICON) * 4u;
+            std::copy_n(icon.begin() + static_cast<std::ptrdiff_t>(y * ICON * 4), ICON * 4, sheet.begin() + static_cast<std::ptrdiff_t>(to));
+        }
+    }
+    std::string sheetError;
+    EXPECT_TRUE(ScreenCapture::SavePng(out + "/pelmora-skin-icons.png", sheet, COLUMNS * ICON, rows * ICON, sheetError)) << sheetError;
+
+    for (const int id : {1, 4, 7, 9, 10, 14}) {
         SCOPED_TRACE(id);
         WindowSettings settings;
         settings.width = 540;
@@ -236,13 +275,20 @@ TEST(SkinCatalogueTest, RendersTheSnakeInSeveralSkins) {
         window.Attach(scene);
         scene.Load();
         std::vector<std::uint8_t> pixels;
-        for (int frame = 1; frame <= 140; ++frame) {
+        for (int frame = 1; frame <= 260; ++frame) {
             if (frame == 30) {
                 // A longer snake than the start's four, so the body shows its pattern.
                 GameObject* player = scene.FindWithTag("Player");
                 ASSERT_NE(player, nullptr);
                 player->GetComponent<ScoreComponent>()->SetScore(14);
                 player->GetComponent<PlayerLiveCalculator>()->onPlayerLiveCountChanged.Invoke(14);
+            }
+            if (frame == 250) {
+                // The first pick-up is still far up the track: bring it beside the head.
+                std::vector<GameObject*> pickUps;
+                scene.FindGameObjectsWithTag("Collectible", pickUps);
+                const Vector3 head = scene.FindWithTag("Player")->transform().position();
+                for (GameObject* p : pickUps) p->transform().SetPosition(Vector3(2.0f, head.y + 4.0f, 0.0f));
             }
             scene.Step(1.0f / 60.0f);
         }
