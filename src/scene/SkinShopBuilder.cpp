@@ -69,7 +69,7 @@ ChallengeProgressPopup& BuildProgressPopup(Scene& scene, Transform& root, const 
 
     // Watch a video instead: a pill with the video icon (or a loading ring) and "X  2".
     auto& unlock = screen.gameObject().AddComponent<UnlockSkinByAd>();
-    AnimatingButton& watch = PillButton(scene, "WatchAdButton", c, {0.5f, 0}, {0, 250}, {520, 130}, GREEN, "", 44, DEEP);
+    AnimatingButton& watch = PillButton(scene, "WatchAdButton", c, {0.5f, 0}, {0, 195}, {520, 120}, GREEN, "", 44, DEEP);
     watch.onClick.Subscribe(&unlock, &UnlockSkinByAd::OnWatchAdButtonClick);
     unlock.watchAdButton = &watch;
     unlock.watchAdImage = &Picture(scene, "VideoIcon", watch.transform(), {0, 0.5f}, {90, 0}, 80, icons.play, DEEP);
@@ -80,7 +80,7 @@ ChallengeProgressPopup& BuildProgressPopup(Scene& scene, Transform& root, const 
     unlock.adsManager = ads;
     unlock.challengeProgressPopup = &popup;
 
-    AnimatingButton& close = PillButton(scene, "CloseButton", c, {0.5f, 0}, {0, 100}, {360, 100}, Color{0, 0, 0, 0}, "CLOSE", 42, MUTED);
+    AnimatingButton& close = PillButton(scene, "CloseButton", c, {0.5f, 0}, {0, 70}, {360, 90}, Color{0, 0, 0, 0}, "CLOSE", 42, MUTED);
     close.onClick.Subscribe(&popup, &ChallengeProgressPopup::OnCloseChallengeProgressPopup);
     screen.gameObject().SetActive(false);
     return popup;
@@ -117,7 +117,7 @@ NewSkinAnimationController& BuildUnlockNotice(Scene& scene, const ScreenLinks& l
     animator.AddClip(NewSkinAnimationController::ACTIVATE_TRIGGER, 2.6f);
     // In from above, a moment to read it, back out; it fades in and out as it goes.
     animator.AddTrack(NewSkinAnimationController::ACTIVATE_TRIGGER, UiAnimator::Property::PositionY,
-                      FloatCurve({{0.0f, 0.0f}, {0.35f, -330.0f}, {2.2f, -330.0f}, {2.6f, 0.0f}}));
+                      FloatCurve({{0.0f, 0.0f}, {0.35f, -580.0f}, {2.2f, -580.0f}, {2.6f, 0.0f}}));
     animator.AddTrack(NewSkinAnimationController::ACTIVATE_TRIGGER, UiAnimator::Property::Alpha,
                       FloatCurve({{0.0f, 0.0f}, {0.3f, 1.0f}, {2.2f, 1.0f}, {2.6f, 0.0f}}));
     controller._animator = &animator;
