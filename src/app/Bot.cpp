@@ -16,6 +16,7 @@
 #include "player/PlayerController.h"
 #include "player/PlayerSpeed.h"
 #include "player/ScoreComponent.h"
+#include "progression/ChallengeCompletedPopup.h"
 #include "progression/GuideManager.h"
 #include "track/ArmorComponent.h"
 #include "track/AutoBreakerComponent.h"
@@ -75,6 +76,7 @@ void Bot::Start() {
     if (GameObject* holder = scene().Find("CameraHolder")) _holder = &holder->transform();
     if (GameObject* progress = scene().FindWithTag("LevelProgress")) _levelProgress = progress->GetComponent<LevelProgress>();
     _secondChance = scene().FindObjectOfType<SecondChanceManager>(true);
+    _skinWon = scene().FindObjectOfType<ChallengeCompletedPopup>(true);
 }
 
 void Bot::LateUpdate() {
@@ -96,6 +98,14 @@ bool Bot::DriveScreens() {
             ++_screenPresses;
         }
         _adSeen = true;
+        return true;
+    }
+    // A skin won in the last run is announced at the next game's start; the game waits.
+    if (ChallengeCompletedPopup* won = _skinWon.Get(); won && won->gameObject().activeInHierarchy()) {
+        if (Dwelled()) {
+            won->OnOkButtonClick();
+            ++_screenPresses;
+        }
         return true;
     }
     // A first-time hint freezes the game; the next tap only dismisses it.

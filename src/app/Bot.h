@@ -26,6 +26,7 @@ class ResetPlayer;
 class ScoreComponent;
 class SecondChanceManager;
 class SecondChancePopup;
+class ChallengeCompletedPopup;
 class Transform;
 
 class Bot : public Component {
@@ -109,6 +110,7 @@ private:
     static constexpr int STUCK_OFFER_FRAMES = 180;
     static constexpr std::uint64_t BLUNDER_SEED = 0x5eedb1u;
     Random _blunders;
+    Ref<ChallengeCompletedPopup> _skinWon;
     int _taps = 0;
     int _screenPresses = 0;
 };

@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "app/GameRun.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -66,6 +68,7 @@ const char* CommandLine::Usage() {
            "  --window              play in the game window (the default); with --bot, watch the\n"
            "                        bot play there\n"
            "  --fullscreen          open the window full screen (F11 toggles it)\n"
+           "  --screen NAME         start with a menu screen open: skins\n"
            "  --showcase            show every rendering primitive instead of the game\n"
            "  --screenshot FILE     render offscreen (no display needed) and write PNG files\n"
            "  --screenshot-frames LIST  frames to capture, comma separated (default 60); with\n"
@@ -150,6 +153,13 @@ bool CommandLine::Parse(int argc, const char* const* argv, CommandLine& out, std
             out.window = true;
         } else if (arg == "--fullscreen") {
             out.fullscreen = true;
+        } else if (arg == "--screen") {
+            if (!value(v)) return false;
+            if (!GameRun::IsMenuScreen(v)) {
+                error = "--screen takes " + std::string(GameRun::MenuScreenNames()) + ", got '" + std::string(v) + "'";
+                return false;
+            }
+            out.screen = v;
         } else if (arg == "--showcase") {
             out.showcase = true;
         } else if (arg == "--screenshot") {
@@ -227,6 +237,10 @@ bool CommandLine::Parse(int argc, const char* const* argv, CommandLine& out, std
     }
     if (!out.inputFile.empty() && !out.headless && out.screenshotFile.empty()) {
         error = "--input belongs to --headless or --screenshot";
+        return false;
+    }
+    if (!out.screen.empty() && (out.bot || out.showcase)) {
+        error = std::string("--screen opens a menu screen for a player, not with ") + (out.bot ? "--bot" : "--showcase");
         return false;
     }
     if (out.headless && (out.showcase || out.fullscreen)) {

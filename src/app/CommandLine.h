@@ -25,6 +25,7 @@ struct CommandLine {
     std::string configFile;           // build settings (server hosts, leaderboard secrets)
     bool window = false;              // --window: the window even with --bot
     bool fullscreen = false;          // window: fill the desktop
+    std::string screen;               // a menu screen to open at start ("skins"); "" = none
     bool showcase = false;            // the scene of every rendering primitive instead of the game
     std::string screenshotFile;       // offscreen run writing PNGs ("" = none)
     std::vector<int> screenshotFrames;  // frames to capture, ascending (empty: the default frame)

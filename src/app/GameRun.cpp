@@ -13,6 +13,8 @@
 #include "flow/GameState.h"
 #include "flow/SessionScoreManager.h"
 #include "platform/GameObject.h"
+#include "platform/ui/Button.h"
+#include "platform/Log.h"
 #include "platform/RunReport.h"
 #include "platform/ads/HouseAdOverlay.h"
 #include "platform/Scene.h"
@@ -21,7 +23,10 @@
 #include "player/PlayerController.h"
 #include "player/PlayerLiveCalculator.h"
 #include "player/ScoreComponent.h"
+#include "progression/AbstractChallengeProgress.h"
+#include "progression/ChallengeManager.h"
 #include "progression/GuideManager.h"
+#include "progression/SkinsPopup.h"
 #include "scene/GameScene.h"
 #include "track/PerfectWave.h"
 #include "track/StringWave.h"
@@ -54,6 +59,36 @@ const char* AdEventKind(AdmobManager::AdActivity a) {
     return nullptr;
 }
 
+// The menu screens --screen opens, by the start screen button that opens each.
+struct MenuScreen {
+    const char* name;
+    const char* button;
+};
+constexpr MenuScreen MENU_SCREENS[] = {{"skins", "SkinsButton"}};
+
+// Presses a menu screen's button once the screens have settled after load (the shop hides
+// itself on its first frame), so the screen opens exactly as a tap opens it.
+class ScreenOpener : public Component {
+public:
+    static constexpr int PRESS_FRAME = 5;
+    std::string button;
+
+    void Update() override {
+        if (_done || scene().time.frameCount < PRESS_FRAME) return;
+        _done = true;
+        GameObject* target = scene().Find(button);
+        Button* press = target ? target->GetComponent<Button>() : nullptr;
+        if (!press || !target->activeInHierarchy()) {
+            Log::Error("pelmora: the menu button %s is not on the start screen", button.c_str());
+            return;
+        }
+        press->onClick.Invoke();
+    }
+
+private:
+    bool _done = false;
+};
+
 const char* StateName(GameState::State s) {
     switch (s) {
         case GameState::State::InGame: return "in_game";
@@ -75,6 +110,7 @@ public:
     int levelUps = 0;
     int startLevel = 0;
     const char* deathCause = "none";  // of the first game over
+    int skinsUnlocked = 0;    // by a challenge, in this run
     int revives = 0;          // paid by a watched video
     int interstitials = 0;    // shown
     int rewardedShown = 0;
@@ -160,6 +196,10 @@ public:
             }
         }
         _offer = scene().FindObjectOfType<SecondChanceManager>(true);
+        Listen(AbstractChallengeProgress::OnItemUnlocked, [this](const ChallengeItem& item) {
+            ++skinsUnlocked;
+            Record("skin_unlocked", {RunReport::Int("skin", item.id), RunReport::Str("name", item.name)});
+        });
         if (auto* perfect = gm->GetComponent<PerfectWave>()) {
             perfect->onPerfectWave.Subscribe([this](Vector3, int score) {
                 ++perfects;
@@ -238,8 +278,34 @@ private:
 
 }  // namespace
 
+namespace {
+// Skins whose unlock key is stored: the shop's entries under its panel, hidden or not.
+int CountOwned(const Transform& t) {
+    int owned = 0;
+    if (const auto* entry = t.gameObject().GetComponent<AbstractChallengeProgress>(); entry && entry->IsUnlocked()) ++owned;
+    for (int i = 0; i < t.childCount(); ++i) owned += CountOwned(*t.GetChild(i));
+    return owned;
+}
+int CountOwnedSkins(Scene& scene) {
+    const SkinsPopup* shop = scene.FindObjectOfType<SkinsPopup>(true);
+    return shop ? CountOwned(shop->transform()) : 0;
+}
+}  // namespace
+
+bool GameRun::IsMenuScreen(std::string_view name) {
+    for (const MenuScreen& m : MENU_SCREENS) {
+        if (name == m.name) return true;
+    }
+    return false;
+}
+
+const char* GameRun::MenuScreenNames() { return "skins"; }
+
 bool GameRun::Build(Scene& scene, std::string& error) {
     if (!BuildGameScene(scene, error)) return false;
+    for (const MenuScreen& m : MENU_SCREENS) {
+        if (openScreen == m.name) scene.CreateGameObject("ScreenOpener").AddComponent<ScreenOpener>().button = m.button;
+    }
     _recorder = &scene.CreateGameObject("RunRecorder").AddComponent<RunRecorder>();
     if (GameObject* ads = scene.Find("AdsManager")) _adapter = ads->GetComponent<AdmobManager>();
     _botPlayer = _bot ? &scene.CreateGameObject("Bot").AddComponent<Bot>() : nullptr;
@@ -290,13 +356,17 @@ void GameRun::Summarize(Scene& scene, RunReport& report) {
         o.perfects = recorder->perfects;
         o.levelPoints = recorder->levelPoints;
         o.gameOvers = recorder->gameOvers;
+        o.skinsUnlocked = recorder->skinsUnlocked;
         o.revives = recorder->revives;
         o.interstitials = recorder->interstitials;
         o.rewardedShown = recorder->rewardedShown;
         o.rewardedSkipped = recorder->rewardedSkipped;
     }
     o.taps = _botPlayer ? _botPlayer->taps() : 0;
+    o.bestScore = scene.settings().GetInt(SessionScoreManager::sessionBestScoreKey);
     o.interstitialTurns = _adapter ? _adapter->totalTimes : 0;
+    o.skinsOwned = CountOwnedSkins(scene);
+    o.playedGames = scene.settings().GetInt(ChallengeManager::PLAYED_GAMES_KEY);
     std::vector<RunReport::Field> fields{
         RunReport::Str("state", state ? StateName(state->currentState()) : "none"),
         RunReport::Num("head_x", p.x),
@@ -321,6 +391,10 @@ void GameRun::Summarize(Scene& scene, RunReport& report) {
         RunReport::Int("interstitial_turns", o.interstitialTurns),
         RunReport::Int("rewarded_shown", o.rewardedShown),
         RunReport::Int("rewarded_skipped", o.rewardedSkipped),
+        RunReport::Int("skins_unlocked", o.skinsUnlocked),
+        RunReport::Int("skins_owned", o.skinsOwned),
+        RunReport::Int("played_games", o.playedGames),
+        RunReport::Int("selected_skin", scene.settings().GetInt("selectedSkin")),
     };
     if (_botPlayer) fields.push_back(RunReport::Int("taps", o.taps));
     ISettingsStore& store = scene.settings();
@@ -401,7 +475,9 @@ int RunBotSeries(const HeadlessOptions& options, int runs, int games) {
                              RunReport::Int("perfect_transitions", o.perfects), RunReport::Int("level_points", o.levelPoints),
                              RunReport::Int("game_overs", o.gameOvers), RunReport::Int("revives", o.revives),
                              RunReport::Int("interstitials", o.interstitials),
-                             RunReport::Int("interstitial_turns", o.interstitialTurns)});
+                             RunReport::Int("interstitial_turns", o.interstitialTurns),
+                             RunReport::Int("skins_unlocked", o.skinsUnlocked), RunReport::Int("skins_owned", o.skinsOwned),
+                             RunReport::Int("played_games", o.playedGames), RunReport::Int("best_score", o.bestScore)});
     }
     std::vector<RunReport::Field> summary{
         RunReport::Int("runs", runs), RunReport::Int("survived", survived),

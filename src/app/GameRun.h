@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "app/HeadlessRunner.h"
 #include "platform/Object.h"
@@ -40,6 +41,10 @@ public:
         int interstitialTurns = 0;
         int rewardedShown = 0;
         int rewardedSkipped = 0;  // closed before they paid
+        int skinsUnlocked = 0;    // by a challenge in this run
+        int skinsOwned = 0;       // unlocked at the end, all runs on the store included
+        int playedGames = 0;      // the store's count at the end
+        int bestScore = 0;
     };
 
     explicit GameRun(bool bot = false) : _bot(bot) {}
@@ -50,6 +55,12 @@ public:
     bool Finished(Scene& scene) const override;
 
     const Outcome& outcome() const { return _outcome; }
+
+    // A menu screen opened at start by pressing its button, as a player would ("skins");
+    // empty: none.
+    std::string openScreen;
+    static bool IsMenuScreen(std::string_view name);
+    static const char* MenuScreenNames();  // for messages: "skins"
 
     // With the bot: the run also ends at its first level-up (the level check).
     bool stopAtLevelUp = false;

@@ -89,12 +89,14 @@ int main(int argc, char** argv) {
         }
         if (cl.bot) return RunBotSeries(options, cl.runs, cl.games);
         GameRun game;
+        game.openScreen = cl.screen;
         return RunHeadless(options, game);
     }
 
     // The game as the window and the screenshots play it; with --bot, a watched bot.
     GameRun game(cl.bot);
     game.watched = true;
+    game.openScreen = cl.screen;
     game.blundersPerMinute = cl.botBlunders;
     const SceneBuilder build = cl.showcase ? SceneBuilder(BuildShowcase)
                                            : SceneBuilder([&game](Scene& scene, std::string& e) { return game.Build(scene, e); });

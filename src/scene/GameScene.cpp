@@ -78,5 +78,5 @@ void BuildGameScene(Scene& scene, const GameSceneTuning& t) {
     BuildGameScreens(scene, ScreenLinks{gm, m.gameState, *gm.GetComponent<ScoreSystem>(), m.levelManager, p.controller, p.live,
                                         *p.player.GetComponent<ScoreComponent>(), reset, m.sound, m.vibration, m.secondChance,
                                         m.guide, camera.holder, levelProgress, floor.GetComponent<BackgroundColor>(),
-                                        t.trackHalfWidth});
+                                        t.trackHalfWidth, &t.skins});
 }

@@ -194,11 +194,15 @@ bool GameSceneTuning::Load(const std::string& path, GameSceneTuning& out, std::s
         pickups.Read("autoBreakerColor", p.autoBreakerColor);
     }
     error = file.FormatErrors();
-    // The level table lives beside the scene file.
+    // The level table and the skins live beside the scene file.
     const std::size_t slash = path.find_last_of('/');
-    const std::string levelsPath = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "levels.json";
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string levelsPath = folder + "levels.json";
     std::string levelsError;
     const bool levelsOk = LevelData::LoadTable(levelsPath, out.levels, levelsError);
     if (!levelsOk) error += (error.empty() ? "" : "\n") + levelsError;
-    return file.ok() && levelsOk;
+    std::string skinsError;
+    const bool skinsOk = SkinCatalogue::Load(folder + "skins.json", out.skins, skinsError);
+    if (!skinsOk) error += (error.empty() ? "" : "\n") + skinsError;
+    return file.ok() && levelsOk && skinsOk;
 }

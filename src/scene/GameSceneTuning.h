@@ -1,5 +1,5 @@
-// The game scene's tuning values, read from assets/scene.json and the level table beside
-// it. Every value must be in the file and within its sane range; Load names each problem
+// The game scene's tuning values, read from assets/scene.json and the level table and
+// skin catalogue beside it. Every value must be in the file and within its sane range; Load names each problem
 // by file and field.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include "flow/LevelData.h"
 #include "platform/FloatCurve.h"
 #include "platform/MathTypes.h"
+#include "scene/SkinCatalogue.h"
 
 // The scene's tuning values; every one must be in the file.
 struct GameSceneTuning {
@@ -90,6 +91,8 @@ struct GameSceneTuning {
 
     // The level table (levels.json beside the scene file), row k for level index k.
     std::vector<LevelData> levels;
+    // The skins (skins.json beside the scene file), skin 1 first.
+    SkinCatalogue skins;
 
     // Half the visible height at the track's depth.
     float HalfHeight() const;

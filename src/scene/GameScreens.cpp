@@ -25,6 +25,7 @@
 #include "scene/ReviveOfferBuilder.h"
 #include "scene/ScorePanelBuilder.h"
 #include "scene/ScreenIcons.h"
+#include "scene/SkinShopBuilder.h"
 #include "scene/StartScreenBuilder.h"
 #include "ui/BackButton.h"
 #include "ui/GameOverPopup.h"
@@ -68,6 +69,7 @@ GameScreens BuildGameScreens(Scene& scene, const ScreenLinks& links) {
     out.loginPopup = &BuildLoginInvitation(scene, root, gameOver);
     gameOver.fBLoginPopup = out.loginPopup;
     BuildReviveOffer(scene, links, root, icons, out);
+    if (links.skins) BuildSkinShop(scene, links, root, icons, *links.skins, out);
     BuildLevelUpPopup(scene, links.levelProgress, root);
     BuildFinishLine(scene, links, icons, out);
 #if PELMORA_DEVELOPMENT_BUILD

@@ -28,6 +28,8 @@ class SecondChanceManager;
 class SecondChancePopup;
 class SessionScoreManager;
 class SessionScorePanel;
+class SkinCatalogue;
+class SkinsPopup;
 class SoundManager;
 class VibrationManager;
 class WaitForBeginPopup;
@@ -50,6 +52,7 @@ struct ScreenLinks {
     LevelProgress& levelProgress;  // made early by CreateLevelProgress
     BackgroundColor* backgroundColor = nullptr;  // the track's colour changer, if any
     float trackHalfWidth = 3.0f;   // the finish line spans the track
+    const SkinCatalogue* skins = nullptr;  // the shop's entries; none: no shop
 };
 
 // The components of every screen; all set by BuildGameScreens.
@@ -59,8 +62,9 @@ struct GameScreens {
     RestartPopup* startScreen = nullptr;
     AnimatingToggle* soundToggle = nullptr;
     AnimatingToggle* vibrationToggle = nullptr;
+    GameObject* skinsButton = nullptr;  // opens the shop (inactive without one)
+    SkinsPopup* skinsPopup = nullptr;
     // Made but inactive until what they open exists.
-    GameObject* skinsButton = nullptr;
     GameObject* leaderboardButton = nullptr;
     GameObject* loginButton = nullptr;
     GameObject* rateUsButton = nullptr;

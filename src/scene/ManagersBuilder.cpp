@@ -12,6 +12,7 @@
 #include "platform/Scene.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/ClipSynth.h"
+#include "progression/ChallengeManager.h"
 #include "progression/GuideManager.h"
 #include "scene/GameSceneTuning.h"
 #include "scene/SceneKit.h"
@@ -40,6 +41,10 @@ SceneManagers BuildManagers(Scene& scene, const GameSceneTuning& t) {
     gm.AddComponent<DontDestroyable>();
     gm.AddComponent<InitStatistic>();
     gm.AddComponent<FirebaseManager>();
+    // After the level manager's object, whose stored index it reads at creation.
+    auto& challenges = gm.AddComponent<ChallengeManager>();
+    challenges._gameState = &gameState;
+    challenges._levelManager = &levelManager;
 
     auto& secondChance = Make(scene, "SecondChanceManager", {0, 0, 0}).AddComponent<SecondChanceManager>();
     secondChance.gameState = &gameState;

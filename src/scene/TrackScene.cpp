@@ -5,6 +5,8 @@
 #include "platform/render/Material.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/Texture.h"
+#include "platform/render/MeshRenderer.h"
+#include "player/BodyChain.h"
 #include "progression/AbstractChallengeProgress.h"
 #include "scene/BlockLineBuilder.h"
 #include "scene/CollectiblesBuilder.h"
@@ -18,28 +20,10 @@
 
 using namespace kit;
 
-namespace {
-
-// Announces the skin the snake and the pick-ups wear until the skins exist.
-class DefaultSkin : public Component {
-public:
-    ChallengeItem item;
-    void Start() override { AbstractChallengeProgress::OnSelectSkin.Invoke(item); }
-};
-
-}  // namespace
 
 void BuildTrack(Scene& scene, const GameSceneTuning& t, const TrackLinks& links) {
-    const GameSceneTuning::Pickups& p = t.pickups;
     GameObject& gm = links.gameManager;
     auto soft = Texture::SoftCircle(64);
-
-    // The skin everything is dressed in for now.
-    ChallengeItem skin;
-    skin.material = Mat(p.collectibleColor);
-    skin.collectibleTextColor = p.textColor;
-    skin.collectibleBaseColor = p.baseColor;
-    scene.CreateGameObject("DefaultSkin").AddComponent<DefaultSkin>().item = skin;
 
     BuildBlockLine(scene, t, links, soft);
     BuildCollectibles(scene, t, links);

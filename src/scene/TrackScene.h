@@ -1,6 +1,7 @@
 // The track's part of the game scene, composed from one builder per object family (the
 // block line, collectibles with their fliers, obstacles with the lane warning, power-ups),
-// with the skin the pick-ups wear until skins exist and the level's floor colours.
+// with the default skin worn and announced until the shop selects skins, and the level's
+// floor colours.
 #pragma once
 
 struct GameSceneTuning;

@@ -150,6 +150,7 @@ TEST_F(BotTest, TheLevelCheckPrintsOneRowPerLevel) {
     TempDir assets;
     assets.Write("scene.json", ReadFile(source + "scene.json"));
     assets.Write("levels.json", table.dump());
+    assets.Write("skins.json", ReadFile(source + "skins.json"));
     const Result r = RunGame("--level-check 1 --frames 120 --seed 1", "PELMORA_ASSETS=" + assets.path() + " 2>/dev/null");
     ASSERT_EQ(r.exitCode, 0) << r.out;
     std::vector<std::string> rows;

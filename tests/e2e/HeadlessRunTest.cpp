@@ -202,6 +202,7 @@ TEST(HeadlessDataFileTest, BadDataFilesNameTheFileAndTheFieldAndStopTheGame) {
         TempDir assets;
         if (c.text) assets.Write("scene.json", *c.text);
         assets.Write("levels.json", c.levelsText ? *c.levelsText : levels);
+        assets.Write("skins.json", ReadFile(std::string(PELMORA_SOURCE_DIR) + "/assets/skins.json"));
         const GameRun r = RunGame("--headless --frames 10", "PELMORA_ASSETS=" + assets.path());
         EXPECT_EQ(r.exitCode, 2) << c.name << ": " << r.out;
         for (const auto& piece : c.expected) {

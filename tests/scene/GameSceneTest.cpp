@@ -327,6 +327,7 @@ TEST(GameSceneTuningBlocks, AColliderLargerThanTheCubeIsRefused) {
     nlohmann::json scene = nlohmann::json::parse(read(DataFile::AssetPath("scene.json")));
     TempDir dir;
     dir.Write("levels.json", read(DataFile::AssetPath("levels.json")));
+    dir.Write("skins.json", read(DataFile::AssetPath("skins.json")));
     GameSceneTuning tuning;
     std::string error;
     scene["blocks"]["colliderSize"] = scene["blocks"]["size"].get<double>() + 0.1;

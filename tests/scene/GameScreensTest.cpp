@@ -212,13 +212,13 @@ TEST_F(GameScreensTest, EveryScreenIsBoundToItsPartners) {
 
 TEST_F(GameScreensTest, WhatIsNotUpYetIsInactiveAtLoad) {
     GameObject& menu = start->menuButtonsGroup->gameObject();
-    for (const char* name : {"SkinsButton", "LeaderboardButton", "LoginButton", "RateUsButton", "PrivacyButton", "LoginGuide",
+    for (const char* name : {"LeaderboardButton", "LoginButton", "RateUsButton", "PrivacyButton", "LoginGuide",
                              "LoginGuideRight"}) {
         GameObject* button = Under(menu, name);
         ASSERT_NE(button, nullptr) << name;
         EXPECT_FALSE(button->activeSelf()) << name;
     }
-    for (const char* name : {"SoundButton", "VibrationButton"}) {
+    for (const char* name : {"SkinsButton", "SoundButton", "VibrationButton"}) {
         GameObject* toggle = Under(menu, name);
         ASSERT_NE(toggle, nullptr) << name;
         EXPECT_TRUE(toggle->activeInHierarchy()) << name;
