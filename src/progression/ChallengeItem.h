@@ -3,6 +3,7 @@
 // the listeners of OnSelectSkin, so it holds its looks by shared pointer.
 #pragma once
 
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,9 @@ struct ChallengeItem {
     std::shared_ptr<Texture> challengeIcon;  // the skin's icon (popups, unlock animation, shop)
     std::shared_ptr<Material> material;      // head, every body segment and the pick-ups
     std::shared_ptr<Material> headMaterial;  // the head's own look; null: material
+    // maxValue of a skin won only by videos: no counter ever reaches it.
+    static constexpr int VIDEOS_ONLY_GOAL = std::numeric_limits<int>::max();
+
     int maxValue = 0;             // the challenge's goal
     int watchAdCounter = 0;       // rewarded videos that unlock it instead; 0: never by videos
     bool isUnlockedByDefault = false;
@@ -37,5 +41,6 @@ struct ChallengeItem {
         _currentProgress = value;
     }
     bool IsChallengeCompleted() const { return _isCompleted || isUnlockedByDefault; }
+    bool IsVideosOnly() const { return maxValue == VIDEOS_ONLY_GOAL; }
     void SetCompleted(bool completed) { _isCompleted = completed; }
 };

@@ -13,10 +13,15 @@ void ChallengeProgressPopup::InitializePopup(const ChallengeItem& item) {
     if (UiImage* icon = _challengeIconImage.Get()) icon->sprite = item.challengeIcon;
     if (Label* text = _challengeDescription.Get()) text->SetText(item.itemDescription);
     const int progress = item.currentProgress();
+    // A skin won only by videos has no counter to show; its watch button says how many.
+    const bool counted = !item.IsVideosOnly();
     if (Slider* slider = _challengeProgress.Get()) {
-        slider->SetValue(static_cast<float>(progress) / static_cast<float>(item.maxValue), false);
+        slider->gameObject().SetActive(counted);
+        // Notified, so that the bar drawn for the slider follows it.
+        if (counted) slider->SetValue(static_cast<float>(progress) / static_cast<float>(item.maxValue), true);
     }
     if (Label* text = _challengeProgressText.Get()) {
+        text->gameObject().SetActive(counted);
         text->SetText(std::to_string(progress) + "/" + std::to_string(item.maxValue));
     }
 }

@@ -11,9 +11,8 @@
 //   collectibleBaseColor, collectibleTextColor,
 //   playerRotation, playerBodyRotation, collectibleRotation (optional, degrees),
 //   challenge {kind, maxValue, watchAdCounter, isUnlockedByDefault, itemDescription}.
-// Skins sold for rewarded videos (watchAdCounter > 0) still carry a challenge of one of
-// the three kinds, only a long one: every shop entry then has the one challenge
-// component the shop expects, and no goal is out of reach.
+// A skin with watchAdCounter > 0 can also be won by rewarded videos; kind "videos" (no
+// maxValue) makes it won by videos only.
 
 namespace {
 
@@ -28,6 +27,7 @@ constexpr NamedKind KINDS[] = {
     {"playedGames", SkinCatalogue::ChallengeKind::PlayedGames},
     {"completedLevels", SkinCatalogue::ChallengeKind::CompletedLevels},
     {"sessionScore", SkinCatalogue::ChallengeKind::SessionScore},
+    {"videos", SkinCatalogue::ChallengeKind::Videos},
 };
 
 // Any member not in the list is a typo the reader would otherwise skip in silence.
@@ -94,7 +94,7 @@ bool ReadChallenge(const DataFile::Node& entry, int k, SkinCatalogue::Entry& out
     if (node.Read("kind", kind)) {
         const auto* found = std::find_if(std::begin(KINDS), std::end(KINDS), [&](const NamedKind& n) { return kind == n.name; });
         if (found == std::end(KINDS)) {
-            node.AddError("kind", "is \"" + kind.substr(0, 32) + "\", not one of: playedGames, completedLevels, sessionScore");
+            node.AddError("kind", "is \"" + kind.substr(0, 32) + "\", not one of: playedGames, completedLevels, sessionScore, videos");
             ok = false;
         } else {
             out.kind = found->kind;
@@ -103,9 +103,19 @@ bool ReadChallenge(const DataFile::Node& entry, int k, SkinCatalogue::Entry& out
         ok = false;
     }
     ChallengeItem& item = out.item;
-    ok = node.Read("maxValue", item.maxValue) && InRange(node, "maxValue", item.maxValue, 1, SkinCatalogue::MAX_GOAL) && ok;
+    const bool videosOnly = out.kind == SkinCatalogue::ChallengeKind::Videos;
+    if (videosOnly) {
+        // Won only by videos: no counter goal, and at least one video to watch.
+        if (node.Has("maxValue")) {
+            node.AddError("maxValue", "has no meaning for a skin won only by videos; leave it out");
+            ok = false;
+        }
+        item.maxValue = ChallengeItem::VIDEOS_ONLY_GOAL;
+    } else {
+        ok = node.Read("maxValue", item.maxValue) && InRange(node, "maxValue", item.maxValue, 1, SkinCatalogue::MAX_GOAL) && ok;
+    }
     ok = node.Read("watchAdCounter", item.watchAdCounter) &&
-         InRange(node, "watchAdCounter", item.watchAdCounter, 0, SkinCatalogue::MAX_VIDEOS) && ok;
+         InRange(node, "watchAdCounter", item.watchAdCounter, videosOnly ? 1 : 0, SkinCatalogue::MAX_VIDEOS) && ok;
     ok = node.Read("isUnlockedByDefault", item.isUnlockedByDefault) && ok;
     if (node.Read("itemDescription", item.itemDescription) && item.itemDescription.empty()) {
         node.AddError("itemDescription", "must not be empty: the popups show it");

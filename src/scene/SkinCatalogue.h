@@ -13,8 +13,9 @@
 
 class SkinCatalogue {
 public:
-    // Which counter the entry's challenge component follows.
-    enum class ChallengeKind { PlayedGames, CompletedLevels, SessionScore };
+    // Which counter the entry's challenge component follows. Videos: a skin won only by
+    // rewarded videos; its entry follows the games played towards a goal never reached.
+    enum class ChallengeKind { PlayedGames, CompletedLevels, SessionScore, Videos };
 
     struct Entry {
         ChallengeKind kind = ChallengeKind::PlayedGames;
@@ -35,7 +36,7 @@ public:
     // The skin with this id, or null.
     const Entry* Find(int id) const;
 
-    // "playedGames", "completedLevels", "sessionScore".
+    // "playedGames", "completedLevels", "sessionScore", "videos".
     static const char* KindName(ChallengeKind kind);
 
     static constexpr int MAX_GOAL = 1000000;

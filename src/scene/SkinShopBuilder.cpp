@@ -180,6 +180,7 @@ void BuildSkinShop(Scene& scene, const ScreenLinks& links, Transform& root, cons
         AbstractChallengeProgress* challenge = nullptr;
         switch (skin.kind) {
             case SkinCatalogue::ChallengeKind::PlayedGames:
+            case SkinCatalogue::ChallengeKind::Videos:  // its goal is never reached
                 challenge = &entry.gameObject().AddComponent<PlayedGamesChallengeProgress>();
                 break;
             case SkinCatalogue::ChallengeKind::CompletedLevels:

@@ -276,12 +276,16 @@ TEST_F(SkinShopTest, ALockedSkinsProgressPopupShowsThreeOfTen) {
     AbstractChallengeProgress& three = *entries[2];
     three.challengeItem->maxValue = 10;
     three.UpdateChallengeProgress(3);
+    float drawn = -1.0f;  // what a bar drawn for the slider is told
+    progress->_challengeProgress->onValueChanged.Subscribe([&drawn](float v) { drawn = v; });
     shop->OnShowPopup();
     WaitForPanels();
     three.OnRequestChallengeProgress();
     EXPECT_TRUE(Shown(progress));
     EXPECT_EQ(progress->_challengeProgressText->text(), "3/10");
     EXPECT_FLOAT_EQ(progress->_challengeProgress->value(), 0.3f);
+    EXPECT_FLOAT_EQ(drawn, 0.3f);
+    EXPECT_TRUE(progress->_challengeProgress->gameObject().activeSelf());
     EXPECT_EQ(selected, std::vector<int>{1}) << "a locked skin is not selected";
 
     BackButton::listeners.InvokeLast();  // closes the popup only
@@ -289,6 +293,15 @@ TEST_F(SkinShopTest, ALockedSkinsProgressPopupShowsThreeOfTen) {
     EXPECT_FALSE(Shown(progress));
     EXPECT_TRUE(PanelUp());
     EXPECT_EQ(BackButton::listeners.size(), 1u);
+
+    // A skin won only by videos has no counter to show.
+    AbstractChallengeProgress& videos = *entries[1];
+    videos.challengeItem->maxValue = ChallengeItem::VIDEOS_ONLY_GOAL;
+    videos.challengeItem->watchAdCounter = 2;
+    videos.OnRequestChallengeProgress();
+    EXPECT_TRUE(Shown(progress));
+    EXPECT_FALSE(progress->_challengeProgress->gameObject().activeSelf());
+    EXPECT_FALSE(progress->_challengeProgressText->gameObject().activeSelf());
 }
 
 // The snake's object with its body chain of two segments (each a mesh under a segment)

@@ -61,7 +61,7 @@ TEST(SkinCatalogueTest, ShippedSkinsAreDistinctLooksWithAProgression) {
 
     std::set<std::string> looks;
     std::set<std::vector<std::uint8_t>> icons;
-    int videoSkins = 0;
+    int videoSkins = 0, videosOnly = 0;
     for (std::size_t k = 0; k < skins.size(); ++k) {
         const SkinCatalogue::Entry& e = skins[k];
         SCOPED_TRACE(e.item.name);
@@ -77,16 +77,23 @@ TEST(SkinCatalogueTest, ShippedSkinsAreDistinctLooksWithAProgression) {
         EXPECT_TRUE(looks.insert(key(e.body)).second) << "the same body as an earlier skin";
         EXPECT_TRUE(icons.insert(e.item.challengeIcon->pixels()).second);
         if (e.item.watchAdCounter > 0) ++videoSkins;
+        if (e.kind == SkinCatalogue::ChallengeKind::Videos) {
+            ++videosOnly;
+            EXPECT_TRUE(e.item.IsVideosOnly());
+            EXPECT_GT(e.item.watchAdCounter, 0);
+        }
     }
-    EXPECT_GE(videoSkins, 2);
+    EXPECT_GE(videoSkins, 3);
+    EXPECT_GE(videosOnly, 2) << "a few skins are won only by videos";
 
     // The first skin a new player can earn comes within 10 games; each kind's goals grow
     // along the shop, so the list reads as a path.
     int firstUnlockGames = 0;
     std::set<Kind> kinds;
-    int lastGoal[3] = {0, 0, 0};
+    int lastGoal[4] = {0, 0, 0, 0};
     for (std::size_t k = 1; k < skins.size(); ++k) {
         const SkinCatalogue::Entry& e = skins[k];
+        if (e.kind == Kind::Videos) continue;  // no counter goal
         if (k == 1) {
             EXPECT_EQ(e.kind, Kind::PlayedGames);
             firstUnlockGames = e.item.maxValue;
@@ -153,8 +160,8 @@ TEST(SkinCatalogueTest, ABrokenFileNamesTheEntryAndTheField) {
          "skins.json: field 'skins[0].challenge.isUnlockedByDefault' must be true"},
         {"goal of 0", [](json& f) { f["skins"][6]["challenge"]["maxValue"] = 0; },
          "skins.json: field 'skins[6].challenge.maxValue' must be from 1 to 1000000, got 0"},
-        {"too many videos", [](json& f) { f["skins"][11]["challenge"]["watchAdCounter"] = 99; },
-         "skins.json: field 'skins[11].challenge.watchAdCounter' must be from 0 to 20, got 99"},
+        {"too many videos", [](json& f) { f["skins"][12]["challenge"]["watchAdCounter"] = 99; },
+         "skins.json: field 'skins[12].challenge.watchAdCounter' must be from 0 to 20, got 99"},
         {"negative videos", [](json& f) { f["skins"][2]["challenge"]["watchAdCounter"] = -1; },
          "skins.json: field 'skins[2].challenge.watchAdCounter' must be from 0 to 20, got -1"},
         {"rotation too far", [](json& f) { f["skins"][2]["playerBodyRotation"] = {0, 720, 0}; },
@@ -167,8 +174,12 @@ TEST(SkinCatalogueTest, ABrokenFileNamesTheEntryAndTheField) {
          "skins.json: field 'skins[8].body.colors' must hold two colours, got 1"},
         {"unknown pattern", [](json& f) { f["skins"][9]["body"]["pattern"] = "plaid"; },
          "skins.json: field 'skins[9].body.pattern' is \"plaid\", not one of: solid, gradient"},
-        {"unknown kind", [](json& f) { f["skins"][9]["challenge"]["kind"] = "videos"; },
-         "skins.json: field 'skins[9].challenge.kind' is \"videos\", not one of: playedGames"},
+        {"unknown kind", [](json& f) { f["skins"][9]["challenge"]["kind"] = "ads"; },
+         "skins.json: field 'skins[9].challenge.kind' is \"ads\", not one of: playedGames"},
+        {"videos only with a goal", [](json& f) { f["skins"][11]["challenge"]["maxValue"] = 5; },
+         "skins.json: field 'skins[11].challenge.maxValue' has no meaning for a skin won only by videos"},
+        {"videos only without videos", [](json& f) { f["skins"][11]["challenge"]["watchAdCounter"] = 0; },
+         "skins.json: field 'skins[11].challenge.watchAdCounter' must be from 1 to 20, got 0"},
         {"missing head", [](json& f) { f["skins"][10].erase("head"); }, "skins.json: field 'skins[10].head' is missing"},
         {"empty description", [](json& f) { f["skins"][1]["challenge"]["itemDescription"] = ""; },
          "skins.json: field 'skins[1].challenge.itemDescription' must not be empty"},
