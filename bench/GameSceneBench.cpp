@@ -8,16 +8,20 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 #include "flow/GameState.h"
 #include "platform/DataFile.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
+#include "platform/Transform.h"
 #include "platform/render/NullRenderer.h"
 #include "player/BodyChain.h"
 #include "player/PlayerLiveCalculator.h"
 #include "player/PlayerController.h"
 #include "player/ScoreComponent.h"
+#include "progression/AbstractChallengeProgress.h"
+#include "progression/SkinsPopup.h"
 #include "scene/GameScene.h"
 #include "support/AllocationCounter.h"
 #include "track/BlockGenerator.h"
@@ -32,6 +36,22 @@ namespace {
 
 constexpr float STEP = 1.0f / 60.0f;
 constexpr int TAP_EVERY = 30;  // frames
+
+// Marks every skin of the shop as won, so that no unlock (a one-off that stores its key and
+// plays its notice) falls inside the frames measured.
+void OwnEverySkin(Scene& scene) {
+    const SkinsPopup* shop = scene.FindObjectOfType<SkinsPopup>(true);
+    if (!shop) return;
+    std::vector<const Transform*> open{&shop->transform()};
+    while (!open.empty()) {
+        const Transform* t = open.back();
+        open.pop_back();
+        if (const auto* entry = t->gameObject().GetComponent<AbstractChallengeProgress>()) {
+            scene.settings().SetInt(entry->uniqueChallengeName(), 1);
+        }
+        for (int i = 0; i < t->childCount(); ++i) open.push_back(t->GetChild(i));
+    }
+}
 
 void BM_PlayerSceneFrame(benchmark::State& state) {
     GameSceneTuning tuning;
@@ -58,6 +78,7 @@ void BM_PlayerSceneFrame(benchmark::State& state) {
     scene.FindWithTag("Player")->GetComponent<PerfectTransitionHandler>()->minTimeScale = 1.0f;
     scene.Load();
     scene.Step(STEP);
+    OwnEverySkin(scene);
     GameObject* player = scene.FindWithTag("Player");
     auto* controller = player->GetComponent<PlayerController>();
     auto* live = player->GetComponent<PlayerLiveCalculator>();
@@ -95,6 +116,7 @@ struct PlayedScene {
         BuildGameScene(*scene, tuning);
         scene->Load();
         scene->Step(STEP);
+        OwnEverySkin(*scene);
         state = scene->FindWithTag("GameManager")->GetComponent<GameState>();
         scene->FindWithTag("Player")->GetComponent<PlayerController>()->OnFirstTouch();
         frame = 0;
