@@ -299,7 +299,14 @@ bool GameRun::IsMenuScreen(std::string_view name) {
     return false;
 }
 
-const char* GameRun::MenuScreenNames() { return "skins"; }
+const char* GameRun::MenuScreenNames() {
+    static const std::string names = [] {
+        std::string all;
+        for (const MenuScreen& m : MENU_SCREENS) all += (all.empty() ? "" : ", ") + std::string(m.name);
+        return all;
+    }();
+    return names.c_str();
+}
 
 bool GameRun::Build(Scene& scene, std::string& error) {
     if (!BuildGameScene(scene, error)) return false;

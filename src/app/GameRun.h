@@ -60,7 +60,7 @@ public:
     // empty: none.
     std::string openScreen;
     static bool IsMenuScreen(std::string_view name);
-    static const char* MenuScreenNames();  // for messages: "skins"
+    static const char* MenuScreenNames();  // for messages: "skins, ..."
 
     // With the bot: the run also ends at its first level-up (the level check).
     bool stopAtLevelUp = false;

@@ -40,24 +40,6 @@ namespace {
 
 constexpr float STEP = 1.0f / 60.0f;
 
-// Requests game over from inside a frame's Update, where the game's own deaths come from.
-class DeathInUpdate : public Component {
-public:
-    GameState* state = nullptr;
-    bool armed = false;
-    void Update() override {
-        if (!armed || !state) return;
-        armed = false;
-        SecondChanceManager::isPlayerOutsideCameraView = false;
-        state->RequestGameOver();
-    }
-};
-
-GameObject* Under(GameObject& root, const std::string& name) {
-    Transform* found = root.transform().FindInDescendants(name);
-    return found ? &found->gameObject() : nullptr;
-}
-
 // Rows of the server's database matching a query with one count column; -1 on error.
 int Count(const std::string& db, const std::string& sql) {
     sqlite3* handle = nullptr;

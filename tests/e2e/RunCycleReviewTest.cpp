@@ -41,25 +41,6 @@ namespace {
 
 constexpr float STEP = 1.0f / 60.0f;
 
-GameObject* Under(GameObject& root, const std::string& name) {
-    Transform* found = root.transform().FindInDescendants(name);
-    return found ? &found->gameObject() : nullptr;
-}
-
-// Requests game over from inside a frame's Update, where the game's own deaths come from
-// (the camera check; blocks and obstacles come from the physics step of the same frame).
-class DeathInUpdate : public Component {
-public:
-    GameState* state = nullptr;
-    bool armed = false;
-    void Update() override {
-        if (!armed || !state) return;
-        armed = false;
-        SecondChanceManager::isPlayerOutsideCameraView = false;
-        state->RequestGameOver();
-    }
-};
-
 class RunCycleReviewTest : public ::testing::Test {
 protected:
     void SetUp() override {

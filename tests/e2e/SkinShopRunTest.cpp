@@ -28,24 +28,6 @@ namespace {
 
 constexpr float STEP = 1.0f / 60.0f;
 
-GameObject* Under(GameObject& root, const std::string& name) {
-    Transform* found = root.transform().FindInDescendants(name);
-    return found ? &found->gameObject() : nullptr;
-}
-
-// Requests game over from inside a frame's Update, where the game's own deaths come from.
-class DeathInUpdate : public Component {
-public:
-    GameState* state = nullptr;
-    bool armed = false;
-    void Update() override {
-        if (!armed || !state) return;
-        armed = false;
-        SecondChanceManager::isPlayerOutsideCameraView = false;
-        state->RequestGameOver();
-    }
-};
-
 // One launch of the game on a settings store that outlives it.
 class Launch {
 public:

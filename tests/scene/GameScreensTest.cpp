@@ -46,11 +46,6 @@ namespace {
 
 constexpr float STEP = 1.0f / 60.0f;
 
-GameObject* Under(GameObject& root, const std::string& name) {
-    Transform* found = root.transform().FindInDescendants(name);
-    return found ? &found->gameObject() : nullptr;
-}
-
 template <typename T>
 T* In(Scene& scene, const char* objectName) {
     GameObject* go = scene.Find(objectName, true);

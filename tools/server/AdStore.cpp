@@ -31,23 +31,8 @@ AdStore::~AdStore() { sqlite3_close(_db); }
 
 bool AdStore::Open(const std::string& path, std::string& error) {
     std::lock_guard<std::mutex> guard(_lock);
-    if (sqlite3_open_v2(path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        error = "cannot open the database " + path + ": " + (_db ? sqlite3_errmsg(_db) : "out of memory");
-        sqlite3_close(_db);
-        _db = nullptr;
-        return false;
-    }
-    // The leaderboard store writes the same file through its own connection.
-    sqlite3_busy_timeout(_db, 2000);
-    char* message = nullptr;
-    if (sqlite3_exec(_db, SCHEMA, nullptr, nullptr, &message) != SQLITE_OK) {
-        error = "cannot set up the ad tables in " + path + ": " + (message ? message : "unknown error");
-        sqlite3_free(message);
-        sqlite3_close(_db);
-        _db = nullptr;
-        return false;
-    }
-    return true;
+    _db = SqlStatement::OpenWithSchema(path, SCHEMA, "the ad tables in", error);
+    return _db != nullptr;
 }
 
 bool AdStore::AddFill(const Fill& fill) {

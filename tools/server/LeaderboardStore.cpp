@@ -36,22 +36,8 @@ LeaderboardStore::~LeaderboardStore() { sqlite3_close(_db); }
 
 bool LeaderboardStore::Open(const std::string& path, std::string& error) {
     std::lock_guard<std::mutex> guard(_lock);
-    if (sqlite3_open_v2(path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        error = "cannot open the database " + path + ": " + (_db ? sqlite3_errmsg(_db) : "out of memory");
-        sqlite3_close(_db);
-        _db = nullptr;
-        return false;
-    }
-    sqlite3_busy_timeout(_db, 2000);
-    char* message = nullptr;
-    if (sqlite3_exec(_db, SCHEMA, nullptr, nullptr, &message) != SQLITE_OK) {
-        error = "cannot set up the database " + path + ": " + (message ? message : "unknown error");
-        sqlite3_free(message);
-        sqlite3_close(_db);
-        _db = nullptr;
-        return false;
-    }
-    return true;
+    _db = SqlStatement::OpenWithSchema(path, SCHEMA, "the database", error);
+    return _db != nullptr;
 }
 
 bool LeaderboardStore::Exec(const char* sql) { return SqlStatement::Exec(_db, sql); }

@@ -39,3 +39,22 @@ bool SqlStatement::Exec(sqlite3* db, const char* sql) {
     SqlStatement s(db, sql);
     return s.Step() == SQLITE_DONE;
 }
+
+sqlite3* SqlStatement::OpenWithSchema(const std::string& path, const char* schema, const char* setUpWhat,
+                                      std::string& error) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        error = "cannot open the database " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, 2000);
+    char* message = nullptr;
+    if (sqlite3_exec(db, schema, nullptr, nullptr, &message) != SQLITE_OK) {
+        error = std::string("cannot set up ") + setUpWhat + " " + path + ": " + (message ? message : "unknown error");
+        sqlite3_free(message);
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return db;
+}

@@ -27,6 +27,11 @@ public:
     // Runs one statement without results; true when it completed.
     static bool Exec(sqlite3* db, const char* sql);
 
+    // Opens (or makes) the database file with a busy time-out, so that several connections
+    // can share it, and runs schema; null with a message in error otherwise. setUpWhat
+    // names what the schema makes, for that message ("the ad tables in").
+    static sqlite3* OpenWithSchema(const std::string& path, const char* schema, const char* setUpWhat, std::string& error);
+
 private:
     sqlite3_stmt* _stmt = nullptr;
 };

@@ -69,14 +69,17 @@ HouseAdOverlay& HouseAdOverlay::Ensure(Scene& scene) {
     go.SetActive(false);
     go.AddComponent<Canvas>().sortingOrder = SORTING_ORDER;
     HouseAdOverlay& overlay = go.AddComponent<HouseAdOverlay>();
+    _made = &overlay;
     overlay.Build();
     go.SetActive(true);
     return overlay;
 }
 
+HouseAdOverlay* HouseAdOverlay::_made = nullptr;
+
 HouseAdOverlay* HouseAdOverlay::Find(Scene& scene) {
-    GameObject* go = scene.Find(OBJECT_NAME, true);
-    return go ? go->GetComponent<HouseAdOverlay>() : nullptr;
+    // Asked every frame by the bot and the run report: no search of the scene's objects.
+    return _made && &_made->scene() == &scene ? _made : nullptr;
 }
 
 HouseAdOverlay* HouseAdOverlay::Showing(Scene& scene) {
@@ -332,4 +335,5 @@ void HouseAdOverlay::OnDestroy() {
         if (done.onClosed) done.onClosed(early);
     }
     _bannerUp = false;
+    if (_made == this) _made = nullptr;
 }

@@ -60,6 +60,9 @@ public:
     void OnDestroy() override;
 
 private:
+    // The overlay Ensure made, until it is destroyed; one scene plays at a time.
+    static HouseAdOverlay* _made;
+
     void Build();
     void LayoutFullScreen(const HouseAdFill& fill);
     void SetCountdown(int seconds);
