@@ -52,6 +52,7 @@ bool BuildSettings::Validate(std::string& error) const {
     if (!IsHost(leaderboardHost)) problems.push_back("'leaderboardHost' must be a host or host:port");
     if (!IsHost(adsHost)) problems.push_back("'adsHost' must be a host or host:port");
     if (!IsHost(remoteConfigHost)) problems.push_back("'remoteConfigHost' must be a host or host:port");
+    if (!IsHost(identityHost)) problems.push_back("'identityHost' must be a host or host:port");
     struct AdId {
         const char* name;
         const std::string& value;
@@ -96,6 +97,7 @@ bool BuildSettings::LoadFile(const std::string& path, BuildSettings& out, std::s
             {"leaderboardHost", &read.leaderboardHost, false},
             {"adsHost", &read.adsHost, false},
             {"remoteConfigHost", &read.remoteConfigHost, false},
+            {"identityHost", &read.identityHost, false},
             {"admobAppId", &read.admobAppId, false},
             {"admobInterstitialId", &read.admobInterstitialId, false},
             {"admobRewardVideoId", &read.admobRewardVideoId, false},

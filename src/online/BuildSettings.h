@@ -1,5 +1,5 @@
-// Settings fixed per build: the statistics, leaderboard, house-ad and remote-config
-// hosts, the ad network's application and ad-unit identifiers, and the leaderboard's
+// Settings fixed per build: the statistics, leaderboard, house-ad, remote-config and
+// identity hosts, the ad network's application and ad-unit identifiers, and the leaderboard's
 // shared cipher key and token constants. Read once at start (--config FILE, else the data
 // folder's config.json, else the compiled defaults, which point at the local companion
 // server); the companion server reads the same file format. The key and token constants
@@ -19,6 +19,7 @@ struct BuildSettings {
     std::string leaderboardHost = "127.0.0.1:8787";
     std::string adsHost = "127.0.0.1:8787";
     std::string remoteConfigHost = "127.0.0.1:8787";
+    std::string identityHost = "127.0.0.1:8787";  // the social login's accounts
     // The ad network's identifiers: 1 to MAX_AD_ID_LENGTH printable ASCII characters.
     static constexpr int MAX_AD_ID_LENGTH = 128;
     std::string admobAppId = "pelmora-house-app";
@@ -40,7 +41,7 @@ struct BuildSettings {
     bool Validate(std::string& error) const;
 
     // Reads a JSON object whose fields (the names of the members above: "statisticsHost",
-    // "leaderboardHost", "adsHost", "remoteConfigHost", "admobAppId", "admobInterstitialId",
+    // "leaderboardHost", "adsHost", "remoteConfigHost", "identityHost", "admobAppId", "admobInterstitialId",
     // "admobRewardVideoId", "admobBannerId", "desKey", "tokenPrefix", "tokenSuffix")
     // override the defaults; a field left out keeps its
     // default, an unknown field is an error (a misspelt key must not pass silently).

@@ -66,7 +66,8 @@ struct GameScreens {
     SkinsPopup* skinsPopup = nullptr;
     // Made but inactive until what they open exists.
     GameObject* leaderboardButton = nullptr;
-    GameObject* loginButton = nullptr;
+    GameObject* loginButton = nullptr;   // shown by the FacebookManager while logged out
+    GameObject* logoutButton = nullptr;  // and this one while logged in
     GameObject* rateUsButton = nullptr;
     GameObject* privacyButton = nullptr;
     SessionScoreManager* sessionScoreManager = nullptr;

@@ -2,6 +2,7 @@
 
 #include "flow/ResetPlayer.h"
 #include "flow/SessionScoreManager.h"
+#include "online/FacebookManager.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
 #include "platform/ui/Button.h"
@@ -15,6 +16,7 @@
 #include "scene/ScreenIcons.h"
 #include "ui/AnimatingButton.h"
 #include "ui/AnimatingToggle.h"
+#include "ui/ButtonAnimation.h"
 #include "ui/RestartPopup.h"
 #include "ui/SoundManager.h"
 #include "ui/ToggleButtonAnimation.h"
@@ -57,6 +59,25 @@ GameObject& LoginHint(Scene& scene, const char* name, Transform& parent, Vector2
     Text(scene, "Text", rt.transform(), "<b>LOG IN FOR THE TOP 10</b>", {0.5f, 0.5f}, {0, 0}, 460, 36, DEEP);
     rt.gameObject().SetActive(false);
     return rt.gameObject();
+}
+
+// The logged-in player at the top of the menu: avatar and name; a tap opens the login
+// service's account page (the code for another device).
+void ProfileView(Scene& scene, Transform& parent, FacebookManager& facebook) {
+    RectTransform& rt = Rect(scene, "ProfileView", parent, {0.5f, 1}, {0, -120}, {620, 120});
+    Fill(rt, WithAlpha(CARD, 0.92f), PILL, true);
+    GameObject& go = rt.gameObject();
+    go.AddComponent<AnimatingButton>().onClick.Subscribe(&facebook, &FacebookManager::ShowAccount);
+    go.AddComponent<ButtonAnimation>().newScale = 0.96f;
+    RectTransform& frame = Rect(scene, "Avatar", rt.transform(), {0, 0.5f}, {70, 0}, {96, 96});
+    Fill(frame, TRACK, PILL);
+    facebook.profilePicture = &Fill(Rect(scene, "Picture", frame.transform(), {0.5f, 0.5f}, {0, 0}, {84, 84}), INK, PILL);
+    Label& name = Text(scene, "Name", rt.transform(), "", {0, 0.5f}, {370, 0}, 440, 46, INK);
+    name.richText = false;  // the player typed it
+    name.alignment = Label::Alignment::Left;
+    facebook.profileName = &name;
+    facebook.profileView = &go;
+    go.SetActive(false);
 }
 
 }  // namespace
@@ -103,7 +124,20 @@ RestartPopup& BuildStartScreen(Scene& scene, const ScreenLinks& links, Transform
     out.loginButton = &RoundButton(scene, "LoginButton", u, {-220, 100}, "<b>LOGIN</b>");
     out.rateUsButton = &RoundButton(scene, "RateUsButton", u, {0, 100}, "<b>RATE</b>");
     out.privacyButton = &RoundButton(scene, "PrivacyButton", u, {220, 100}, "<b>INFO</b>");
-    for (GameObject* b : {out.skinsButton, out.leaderboardButton, out.loginButton, out.rateUsButton, out.privacyButton}) b->SetActive(false);
+    out.logoutButton = &RoundButton(scene, "LogoutButton", u, {-220, 100}, "<b>LOGOUT</b>");
+    for (GameObject* b : {out.skinsButton, out.leaderboardButton, out.logoutButton, out.rateUsButton, out.privacyButton}) {
+        b->SetActive(false);
+    }
+    // The manager shows one of the two once its login service has started.
+    if (FacebookManager* facebook = out.facebookManager) {
+        facebook->facebookLoginButton = out.loginButton;
+        facebook->facebookLogoutButton = out.logoutButton;
+        out.loginButton->GetComponent<AnimatingButton>()->onClick.Subscribe(facebook, &FacebookManager::CallFBLogin);
+        out.logoutButton->GetComponent<AnimatingButton>()->onClick.Subscribe(facebook, &FacebookManager::CallFBLogout);
+        ProfileView(scene, m, *facebook);
+    } else {
+        out.loginButton->SetActive(false);
+    }
     // The login button pulses while its hint is up.
     out.loginButton->AddComponent<UiAnimator>().SetEnabled(false);
     links.guide.fbBtn = out.loginButton;

@@ -38,7 +38,7 @@ std::string Format(const char* format, int value) {
     return text;
 }
 
-bool IsLoggedIn() { return FacebookManager::instance && FacebookManager::instance->IsLoggedIn(); }
+bool IsLoggedIn() { return FacebookManager::IsLoggedIn(); }
 
 }  // namespace
 
@@ -84,7 +84,7 @@ void GameOverPopup::Hide() {
 
 void GameOverPopup::OnEnable() {
     UnsubscribeLogin();
-    if (FacebookManager* facebook = FacebookManager::instance) {
+    if (FacebookManager* facebook = FacebookManager::THIS) {
         _loginSource = facebook;
         _loginHandle = Listen(facebook->LoginSuccess, &GameOverPopup::OnLoginSuccess);
     }

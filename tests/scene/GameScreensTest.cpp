@@ -207,13 +207,16 @@ TEST_F(GameScreensTest, EveryScreenIsBoundToItsPartners) {
 
 TEST_F(GameScreensTest, WhatIsNotUpYetIsInactiveAtLoad) {
     GameObject& menu = start->menuButtonsGroup->gameObject();
-    for (const char* name : {"LeaderboardButton", "LoginButton", "RateUsButton", "PrivacyButton", "LoginGuide",
-                             "LoginGuideRight"}) {
+    for (const char* name : {"LeaderboardButton", "LogoutButton", "RateUsButton", "PrivacyButton", "LoginGuideRight"}) {
         GameObject* button = Under(menu, name);
         ASSERT_NE(button, nullptr) << name;
         EXPECT_FALSE(button->activeSelf()) << name;
     }
-    for (const char* name : {"SkinsButton", "SoundButton", "VibrationButton"}) {
+    GameObject* profile = Under(start->gameObject(), "ProfileView");
+    ASSERT_NE(profile, nullptr);
+    EXPECT_FALSE(profile->activeSelf()) << "nobody is logged in";
+    // A fresh installation that is not logged in: the login button with its hint.
+    for (const char* name : {"SkinsButton", "SoundButton", "VibrationButton", "LoginButton", "LoginGuide"}) {
         GameObject* toggle = Under(menu, name);
         ASSERT_NE(toggle, nullptr) << name;
         EXPECT_TRUE(toggle->activeInHierarchy()) << name;

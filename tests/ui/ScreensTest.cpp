@@ -358,7 +358,7 @@ TEST_F(GameOverTest, ALoginFromTheDialogClosesItAndTheNextTapPlays) {
     // Without a social-login manager the screen still goes on to the next game.
     scene.Destroy(facebook->gameObject());
     Step();
-    EXPECT_EQ(FacebookManager::instance, nullptr);
+    EXPECT_EQ(FacebookManager::THIS, nullptr);
     ShowScreen();
     popup->OnClick();
     EXPECT_EQ(nextGames, 2);

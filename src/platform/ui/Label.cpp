@@ -24,7 +24,13 @@ bool StartsWith(std::string_view s, std::size_t at, const char* lit) {
 
 void Label::SetText(std::string_view text) {
     _text.assign(text.data(), text.size());
-    ParseRichText(_text, _plain, _runs);
+    if (richText) {
+        ParseRichText(_text, _plain, _runs);
+        return;
+    }
+    _plain = _text;
+    _runs.clear();
+    if (!_plain.empty()) _runs.push_back(Run{0, static_cast<int>(_plain.size())});
 }
 
 void Label::SetNumber(int value) {
