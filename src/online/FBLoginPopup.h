@@ -1,6 +1,6 @@
 // The invitation to log in that the game-over screen shows to a top-ten player who is
-// not logged in: the congratulation text handed in, and a decline control the scene
-// binds to the game-over screen's HideFBLoginPopup.
+// not logged in: the congratulation text handed in, a login control, and a decline
+// control the scene binds to the game-over screen's HideFBLoginPopup.
 #pragma once
 
 #include <string>
@@ -18,4 +18,6 @@ public:
     void Show(const std::string& text);
     // Hides the popup; the player is no longer held as a top-ten player.
     void Hide();
+    // The popup's login control: "fb_dialog_login_click", then the manager's login.
+    void CallFBLogin();
 };

@@ -24,7 +24,7 @@ FBLoginPopup& BuildLoginInvitation(Scene& scene, Transform& root, GameOverPopup&
     message.gameObject().GetComponent<RectTransform>()->sizeDelta.y = 280.0f;
     login.ratingText = &message;
     AnimatingButton& loginButton = PillButton(scene, "LoginButton", b, {0.5f, 0}, {0, 250}, {520, 130}, BLUE, "<b>LOG IN</b>", 56, DEEP);
-    loginButton.gameObject().SetActive(false);
+    loginButton.onClick.Subscribe(&login, &FBLoginPopup::CallFBLogin);
     AnimatingButton& decline = PillButton(scene, "DeclineButton", b, {0.5f, 0}, {0, 100}, {420, 110}, TRACK, "<b>NOT NOW</b>", 44, INK);
     decline.onClick.Subscribe(&gameOver, &GameOverPopup::HideFBLoginPopup);
     dialog.gameObject().SetActive(false);
