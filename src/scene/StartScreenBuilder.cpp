@@ -54,9 +54,9 @@ AnimatingToggle& SettingToggle(Scene& scene, const char* name, Transform& parent
 
 // A label pill that points out the login button the first time (the hint manager shows it).
 GameObject& LoginHint(Scene& scene, const char* name, Transform& parent, Vector2 position) {
-    RectTransform& rt = Rect(scene, name, parent, {0.5f, 0}, position, {460, 84});
+    RectTransform& rt = Rect(scene, name, parent, {0.5f, 0}, position, {540, 84});
     Fill(rt, YELLOW, PILL);
-    Text(scene, "Text", rt.transform(), "<b>LOG IN FOR THE TOP 10</b>", {0.5f, 0.5f}, {0, 0}, 460, 36, DEEP);
+    Text(scene, "Text", rt.transform(), "<b>LOG IN FOR THE TOP 10</b>", {0.5f, 0.5f}, {0, 0}, 500, 34, DEEP);
     rt.gameObject().SetActive(false);
     return rt.gameObject();
 }
@@ -141,8 +141,8 @@ RestartPopup& BuildStartScreen(Scene& scene, const ScreenLinks& links, Transform
     // The login button pulses while its hint is up.
     out.loginButton->AddComponent<UiAnimator>().SetEnabled(false);
     links.guide.fbBtn = out.loginButton;
-    links.guide.fbGuide = &LoginHint(scene, "LoginGuide", u, {-220, 430});
-    links.guide.fbRightGuide = &LoginHint(scene, "LoginGuideRight", u, {220, 430});
+    links.guide.fbGuide = &LoginHint(scene, "LoginGuide", u, {-190, 430});
+    links.guide.fbRightGuide = &LoginHint(scene, "LoginGuideRight", u, {190, 430});
 
     links.controller.restartPopup = &popup;
     popup.onTap.Subscribe(&links.controller, &PlayerController::OnFirstTouch);

@@ -79,10 +79,12 @@ protected:
 };
 Font* FontTest::font = nullptr;
 
-TEST_F(FontTest, AtlasHoldsTheTypographicMarksAndLatin1Letters) {
+TEST_F(FontTest, AtlasHoldsTheTypographicMarksAndTheLettersOfPlayersNames) {
     const Font::Glyph& question = font->GlyphFor('?');
     std::vector<char32_t> wanted = {0x2019, 0x2018, 0x201C, 0x201D, 0x2026, 0x2022, 0xD7, 0xB7, 0x2013, 0x2014};
     for (char32_t c = 0xC0; c <= 0xFF; ++c) wanted.push_back(c);
+    // Names typed at login: Latin Extended-A (Ł, ő, ş), Greek, Cyrillic.
+    for (const char32_t c : {0x141, 0x151, 0x15F, 0x17E, 0x391, 0x3A9, 0x3C9, 0x401, 0x414, 0x44F}) wanted.push_back(c);
     for (const char32_t c : wanted) {
         SCOPED_TRACE(static_cast<unsigned>(c));
         ASSERT_TRUE(font->HasGlyph(c));

@@ -10,22 +10,25 @@
 namespace {
 
 constexpr int ASCII_COUNT = Font::LAST_CHAR - Font::FIRST_CHAR + 1;
-constexpr int LATIN1_COUNT = static_cast<int>(Font::LATIN1_LAST - Font::LATIN1_FIRST + 1);
-constexpr int EXTRA_COUNT = static_cast<int>(sizeof Font::EXTRA_CHARS / sizeof Font::EXTRA_CHARS[0]);
+static_assert(FONT_RANGES[0].first == Font::FIRST_CHAR && FONT_RANGES[0].last == Font::LAST_CHAR,
+              "ASCII comes first: '?' stands in for what the font lacks");
 
 char32_t CodeAt(int index) {
-    if (index < ASCII_COUNT) return static_cast<char32_t>(Font::FIRST_CHAR + index);
-    if (index < ASCII_COUNT + LATIN1_COUNT) return Font::LATIN1_FIRST + static_cast<char32_t>(index - ASCII_COUNT);
-    return Font::EXTRA_CHARS[index - ASCII_COUNT - LATIN1_COUNT];
+    for (const FontRange& r : FONT_RANGES) {
+        const int size = static_cast<int>(r.last - r.first + 1);
+        if (index < size) return r.first + static_cast<char32_t>(index);
+        index -= size;
+    }
+    return U'?';
 }
 
 }  // namespace
 
 int Font::IndexOf(char32_t c) {
-    if (c >= static_cast<char32_t>(FIRST_CHAR) && c <= static_cast<char32_t>(LAST_CHAR)) return static_cast<int>(c) - FIRST_CHAR;
-    if (c >= LATIN1_FIRST && c <= LATIN1_LAST) return ASCII_COUNT + static_cast<int>(c - LATIN1_FIRST);
-    for (int i = 0; i < EXTRA_COUNT; ++i) {
-        if (EXTRA_CHARS[i] == c) return ASCII_COUNT + LATIN1_COUNT + i;
+    int base = 0;
+    for (const FontRange& r : FONT_RANGES) {
+        if (c >= r.first && c <= r.last) return base + static_cast<int>(c - r.first);
+        base += static_cast<int>(r.last - r.first + 1);
     }
     return -1;
 }

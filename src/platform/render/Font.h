@@ -1,5 +1,5 @@
-// A glyph atlas for UI and world text: printable ASCII, Latin-1 and a few typographic
-// marks of one TrueType font drawn once, large, into an 8-bit coverage image, with the
+// A glyph atlas for UI and world text: printable ASCII, the Latin, Greek and Cyrillic
+// letters and a few typographic marks of one TrueType font drawn once, large, into an 8-bit coverage image, with the
 // metrics to lay out lines. Built by the GL renderer through SDL2_ttf; label and
 // TextMesh layout read it. Owns its pixels. Text is UTF-8.
 #pragma once
@@ -9,19 +9,28 @@
 #include <string>
 #include <vector>
 
+struct FontRange {
+    char32_t first, last;
+};
+// Printable ASCII first, then Latin-1 and Latin Extended-A, Greek, Cyrillic and a few
+// typographic marks.
+inline constexpr FontRange FONT_RANGES[] = {{0x20, 0x7E},     {0xA0, 0x17F},    {0x384, 0x3CE},   {0x400, 0x45F},
+                                            {0x2013, 0x2014}, {0x2018, 0x201E}, {0x2022, 0x2022}, {0x2026, 0x2026},
+                                            {0x20AC, 0x20AC}, {0x2122, 0x2122}};
+constexpr int FontGlyphCount() {
+    int n = 0;
+    for (const FontRange& r : FONT_RANGES) n += static_cast<int>(r.last - r.first + 1);
+    return n;
+}
+
 class Font {
 public:
     static constexpr const char* DEFAULT_PATH = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
     static constexpr int FIRST_CHAR = 32;
     static constexpr int LAST_CHAR = 126;
-    // Beyond ASCII: U+00A0..U+00FF (accented names) and these marks; anything else, and
-    // any malformed UTF-8, draws as '?'.
-    static constexpr char32_t LATIN1_FIRST = 0xA0;
-    static constexpr char32_t LATIN1_LAST = 0xFF;
-    static constexpr char32_t EXTRA_CHARS[] = {0x2013, 0x2014, 0x2018, 0x2019, 0x201A, 0x201C, 0x201D,
-                                               0x201E, 0x2022, 0x2026, 0x20AC, 0x2122};
-    static constexpr int GLYPH_COUNT = (LAST_CHAR - FIRST_CHAR + 1) + static_cast<int>(LATIN1_LAST - LATIN1_FIRST + 1) +
-                                       static_cast<int>(sizeof EXTRA_CHARS / sizeof EXTRA_CHARS[0]);
+    // Beyond ASCII, the letters players type in their names (see FONT_RANGES); anything
+    // else, and any malformed UTF-8, draws as '?'.
+    static constexpr int GLYPH_COUNT = FontGlyphCount();
 
     struct Glyph {
         int x = 0, y = 0, w = 0, h = 0;  // the inked rectangle in the atlas, pixels, y from the top
