@@ -59,6 +59,8 @@ void Input::BeginFrame(int frameCount, double unscaledTime) {
     _pending.pointerUp = false;
     _pending.keysDown = 0;
     _pending.wheel = 0.0f;
+    _pending.editKeys = 0;
+    _pending.textLength = 0;
     if (_hitTest) _pointerOverUi = _hitTest(_frame.position);
 }
 
@@ -79,6 +81,19 @@ void Input::PushPointerMove(float x, float y) { _pending.position = {x, y}; }
 void Input::PushKeyDown(KeyCode key) { _pending.keysDown |= KeyBit(key); }
 
 void Input::PushWheel(float dy) { _pending.wheel += dy; }
+
+void Input::PushText(std::string_view utf8) {
+    std::size_t room = TEXT_CAPACITY - _pending.textLength;
+    if (utf8.size() > room) {
+        // Cut before a continuation byte's lead, so the kept text ends on a whole character.
+        while (room > 0 && (static_cast<unsigned char>(utf8[room]) & 0xC0) == 0x80) --room;
+        utf8 = utf8.substr(0, room);
+    }
+    std::copy(utf8.begin(), utf8.end(), _pending.text + _pending.textLength);
+    _pending.textLength += utf8.size();
+}
+
+void Input::PushEditKey(EditKey key) { _pending.editKeys |= EditBit(key); }
 
 Vector2 Input::pointerPositionNormalized() const {
     return {_frame.position.x / static_cast<float>(_screenWidth),

@@ -3,6 +3,7 @@
 // IInputProvider such as a bot; BeginFrame latches them and game code queries the frame.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,11 @@ constexpr int KEY_CODE_COUNT = 4;
 
 // The names used in script files: "A", "Escape", "Z", "F9".
 const char* KeyCodeName(KeyCode key);
+
+// The keys a text field edits with. While text input is on the window sends these in
+// place of the game keys they would otherwise press (Enter is not a tap then).
+enum class EditKey { Backspace, Enter, Tab, Left, Right };
+constexpr int EDIT_KEY_COUNT = 5;
 // Also takes "Space" and "Enter", which press A as those keys do in the window. False for
 // an unknown name; out is untouched then.
 bool KeyCodeFromName(std::string_view name, KeyCode& out);
@@ -61,13 +67,22 @@ public:
     // Mouse-wheel notches, positive away from the user (scroll up); several before one
     // frame add up.
     void PushWheel(float dy);
+    // Typed text (UTF-8, from the window's text input or a paste). Pushes before one frame
+    // join up to TEXT_CAPACITY bytes; the rest is dropped at a character boundary, so a
+    // huge paste costs nothing. Stored in place: no allocation.
+    void PushText(std::string_view utf8);
+    void PushEditKey(EditKey key);
+    static constexpr std::size_t TEXT_CAPACITY = 256;
 
     // This frame's state.
     bool GetPointerDown() const { return _frame.pointerDown; }  // pressed this frame
     bool GetPointer() const { return _frame.pointerHeld; }      // down after this frame's events
     bool GetPointerUp() const { return _frame.pointerUp; }      // released this frame
     // False for every key while the keys are captured (see CaptureKeys).
-    bool GetKeyDown(KeyCode key) const { return !_keyCapture && (_frame.keysDown & KeyBit(key)) != 0; }
+    bool GetKeyDown(KeyCode key) const {
+        if (_keyCapture || (_textInputActive && key == KeyCode::A)) return false;
+        return (_frame.keysDown & KeyBit(key)) != 0;
+    }
 
     // A full-screen overlay (an ad) takes the keys for itself while it is up, so the game
     // under it does not also act on the back key: between CaptureKeys(owner) and
@@ -85,6 +100,20 @@ public:
     }
     bool keysCaptured() const { return _keyCapture != nullptr; }
     bool GetCapturedKeyDown(KeyCode key) const { return (_frame.keysDown & KeyBit(key)) != 0; }
+    // The text typed for this frame, empty when none; valid until the next BeginFrame.
+    // Only a text field should read it (see SetTextInputActive).
+    std::string_view textThisFrame() const { return {_frame.text, _frame.textLength}; }
+    // Editing keys pressed this frame; not affected by CaptureKeys (a text field in an
+    // overlay that took the keys still edits).
+    bool GetEditKeyDown(EditKey key) const { return (_frame.editKeys & EditBit(key)) != 0; }
+
+    // A focused text field asks the window for text input (an on-screen keyboard on a
+    // phone, SDL's text events here). While it is on, typed letters, Space and Enter are
+    // text, not taps: the window sends no KeyCode::A for them and GetKeyDown(A) answers
+    // false even for scripted presses.
+    void SetTextInputActive(bool active) { _textInputActive = active; }
+    bool textInputActive() const { return _textInputActive; }
+
     // Wheel notches pushed for this frame (0 when none), positive away from the user.
     float wheelDelta() const { return _frame.wheel; }
     // Last known pointer position in screen pixels, origin top-left; it stays where the
@@ -121,8 +150,12 @@ private:
         unsigned keysDown = 0;
         float wheel = 0.0f;
         Vector2 position{0.0f, 0.0f};
+        unsigned editKeys = 0;
+        std::size_t textLength = 0;
+        char text[TEXT_CAPACITY] = {};
     };
     static unsigned KeyBit(KeyCode key) { return 1u << static_cast<unsigned>(key); }
+    static unsigned EditBit(EditKey key) { return 1u << static_cast<unsigned>(key); }
 
     // Events fold into _pending as they come, so any number of them between two frames
     // costs no storage; BeginFrame copies it to _frame and clears the one-frame flags.
@@ -133,6 +166,7 @@ private:
     bool _pointerOverUi = false;
     const void* _keyCapture = nullptr;
     bool _keyReleasePending = false;
+    bool _textInputActive = false;
     InplaceFunction<bool(Vector2)> _hitTest;
     std::unique_ptr<InputScript> _script;
     std::vector<IInputProvider*> _providers;

@@ -1,5 +1,7 @@
 #include "CompanionServer.h"
 
+#include "IdentityService.h"
+
 #include <httplib.h>
 
 #include <ctime>
@@ -11,7 +13,7 @@
 namespace {
 
 // The "errno" values of the server's own refusals.
-enum ErrorCode { ERR_TOKEN = 1, ERR_PAYLOAD = 2, ERR_JSON = 3, ERR_REQUEST = 4, ERR_STORAGE = 5, ERR_HTTP = 6 };
+enum ErrorCode { ERR_TOKEN = 1, ERR_PAYLOAD = 2, ERR_JSON = 3, ERR_REQUEST = 4, ERR_STORAGE = 5, ERR_HTTP = 6, ERR_ACCESS = 7 };
 
 CompanionServer::Answer Error(int status, int code, const char* msg) {
     LeaderBoardJson::Ordered j = LeaderBoardJson::Ordered::object();
@@ -44,8 +46,9 @@ bool ParseGrade(const std::string& text, int& out) {
 
 }  // namespace
 
-CompanionServer::CompanionServer(const BuildSettings& settings, LeaderboardStore& store)
-    : _settings(settings), _store(store) {}
+CompanionServer::CompanionServer(const BuildSettings& settings, LeaderboardStore& store, IdentityStore& identity,
+                                 std::string publicUrl)
+    : _settings(settings), _store(store), _identity(identity), _publicUrl(std::move(publicUrl)) {}
 
 CompanionServer::Answer CompanionServer::HandleLeaderboard(const std::string& token, const std::string* data) {
     // The token is checked before anything else is looked at, as the game's server does.
@@ -81,6 +84,15 @@ CompanionServer::Answer CompanionServer::RankList() {
     GetRankList list;
     list.msg = "ok";
     if (!_store.TopTen(list.data)) return Error(500, ERR_STORAGE, "database failure");
+    // Accounts speak for themselves; rows from before the identity service keep their columns.
+    for (PersonInfo& person : list.data) {
+        IdentityStore::Account account;
+        const IdentityStore::Result found = _identity.FindById(person.facebookId, account);
+        if (found == IdentityStore::Result::Failure) return Error(500, ERR_STORAGE, "database failure");
+        if (found != IdentityStore::Result::Ok) continue;
+        person.name = account.name;
+        person.head = IdentityService::AvatarUrl(_publicUrl, account.userId);
+    }
     root.modules.emplace().getRankList = std::move(list);
     return {200, LeaderBoardJson::ToText(root)};
 }
@@ -99,10 +111,20 @@ CompanionServer::Answer CompanionServer::Upload(const std::string& json) {
     const UploadUserInfo& user = params.modules.uploadUserInfo;
     int grade = 0;
     if (!ParseGrade(user.grade, grade)) return Error(400, ERR_REQUEST, "grade must be a whole number");
-    // The access token is not checked (no social service here) and never stored.
     if (user.facebookId.size() > MAX_FIELD_LENGTH || user.level.size() > MAX_FIELD_LENGTH ||
         user.country.size() > MAX_FIELD_LENGTH) {
         return Error(400, ERR_REQUEST, "a field is too long");
+    }
+    // An id is only believed with a live token of that very account; the token is never stored.
+    if (!user.facebookId.empty()) {
+        IdentityStore::Account account;
+        const IdentityStore::Result found = user.accessToken.size() > MAX_FIELD_LENGTH
+                                                ? IdentityStore::Result::Missing
+                                                : _identity.FindByToken(user.accessToken, account);
+        if (found == IdentityStore::Result::Failure) return Error(500, ERR_STORAGE, "database failure");
+        if (found != IdentityStore::Result::Ok || account.userId != user.facebookId) {
+            return Error(403, ERR_ACCESS, "bad access token");
+        }
     }
     const int rank = _store.Upload(user.facebookId, grade, user.level, user.country);
     if (rank < 1) return Error(500, ERR_STORAGE, "database failure");

@@ -1,5 +1,6 @@
 // The local leaderboard and statistics server: answers the game's leaderboard form posts
-// (token check, Base64, DES, JSON) and stores its statistics GETs. main() builds one and
+// (token check, Base64, DES, JSON, and the uploader's access token against IdentityStore)
+// and stores its statistics GETs. main() builds one and
 // serves it with cpp-httplib; the handlers take plain strings so every path of a request
 // is one function call. Handlers may run on several threads at once; the store locks.
 #pragma once
@@ -8,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "IdentityStore.h"
 #include "LeaderboardStore.h"
 #include "online/BuildSettings.h"
 
@@ -29,12 +31,15 @@ public:
         std::string body;  // JSON for the leaderboard, plain text for statistics
     };
 
-    // The store is not owned and must outlive the server.
-    CompanionServer(const BuildSettings& settings, LeaderboardStore& store);
+    // The stores are not owned and must outlive the server. publicUrl prefixes the avatar
+    // addresses of the rank list (IdentityService::AvatarUrl).
+    CompanionServer(const BuildSettings& settings, LeaderboardStore& store, IdentityStore& identity,
+                    std::string publicUrl);
 
     // POST /intf/index: token from the query, data from the form. 403 for a missing or
     // wrong token, 400 for a payload that does not decode, decipher or parse, or is not a
-    // known request; 500 when the database fails.
+    // known request, 403 (errno 7) for an upload with an id but without that account's
+    // live access token; 500 when the database fails.
     Answer HandleLeaderboard(const std::string& token, const std::string* data);
     // GET /pelmora: rawQuery is everything after "?", still escaped.
     Answer HandleStatistics(const std::string& rawQuery);
@@ -50,4 +55,6 @@ private:
 
     BuildSettings _settings;
     LeaderboardStore& _store;
+    IdentityStore& _identity;
+    std::string _publicUrl;
 };

@@ -15,6 +15,9 @@
 #include "AdNetwork.h"
 #include "AdStore.h"
 #include "CompanionServer.h"
+#include "DemoPlayers.h"
+#include "IdentityService.h"
+#include "IdentityStore.h"
 #include "LeaderboardStore.h"
 #include "RemoteConfigFile.h"
 #include "online/BuildSettings.h"
@@ -32,6 +35,7 @@ namespace {
 constexpr const char* USAGE =
     "usage: pelmora-server --db FILE [--port P] [--config FILE] [--host ADDRESS] [--ads DIR]\n"
     "                      [--ad-fill-rate PERCENT] [--ad-fill-delay-ms N] [--remote-config FILE]\n"
+    "                      [--public-url URL] [--demo-players N]\n"
     "  --db FILE                SQLite database (made when absent)\n"
     "  --port P                 port to listen on (default 8787; 0 picks a free one)\n"
     "  --config FILE            build settings file with the shared key and token constants\n"
@@ -39,7 +43,9 @@ constexpr const char* USAGE =
     "  --ads DIR                house-ad folder with inventory.json (default: the shipped one)\n"
     "  --ad-fill-rate PERCENT   chance of filling an ad request, 0-100 (default 100)\n"
     "  --ad-fill-delay-ms N     wait before answering an ad request, 0-60000 (default 0)\n"
-    "  --remote-config FILE     remote configuration served at /config (default: the shipped one)\n";
+    "  --remote-config FILE     remote configuration served at /config (default: the shipped one)\n"
+    "  --public-url URL         http(s) address that prefixes avatar links (default: the bound one)\n"
+    "  --demo-players N         seed N made-up accounts with scores, 0-1000 (default 0)\n";
 
 struct Options {
     std::string db;
@@ -49,6 +55,8 @@ struct Options {
     std::string ads = PELMORA_SERVER_ADS_DIR;
     std::string remoteConfig = PELMORA_SERVER_REMOTE_CONFIG;
     AdNetwork::Options ad;
+    std::string publicUrl;  // empty: http://HOST:PORT once bound
+    int demoPlayers = 0;
 };
 
 bool ParseInt(const char* text, long low, long high, int& out) {
@@ -94,6 +102,18 @@ bool ParseOptions(int argc, char** argv, Options& out) {
                 std::fprintf(stderr, "pelmora-server: bad fill delay '%s' (0-%d)\n", value, AdNetwork::MAX_FILL_DELAY_MS);
                 return false;
             }
+        } else if (arg == "--public-url") {
+            out.publicUrl = value;
+            while (!out.publicUrl.empty() && out.publicUrl.back() == '/') out.publicUrl.pop_back();
+            if (!IdentityService::ValidPublicUrl(out.publicUrl)) {
+                std::fprintf(stderr, "pelmora-server: bad public URL '%s' (http:// or https://, no spaces)\n", value);
+                return false;
+            }
+        } else if (arg == "--demo-players") {
+            if (!ParseInt(value, 0, DemoPlayers::MAX_COUNT, out.demoPlayers)) {
+                std::fprintf(stderr, "pelmora-server: bad demo player count '%s' (0-%d)\n", value, DemoPlayers::MAX_COUNT);
+                return false;
+            }
         } else {
             std::fprintf(stderr, "pelmora-server: unknown option %s\n", arg.c_str());
             return false;
@@ -130,9 +150,19 @@ int main(int argc, char** argv) {
     }
     LeaderboardStore store;
     AdStore adStore;
-    if (!store.Open(options.db, error) || !adStore.Open(options.db, error)) {
+    IdentityStore identity;
+    if (!store.Open(options.db, error) || !adStore.Open(options.db, error) || !identity.Open(options.db, error)) {
         std::fprintf(stderr, "pelmora-server: %s\n", error.c_str());
         return 1;
+    }
+    if (options.demoPlayers > 0) {
+        const int made = DemoPlayers::Seed(identity, store, options.demoPlayers, error);
+        if (made < 0) {
+            std::fprintf(stderr, "pelmora-server: %s\n", error.c_str());
+            return 1;
+        }
+        // Standard error: the first line on standard output is the listening line.
+        std::fprintf(stderr, "pelmora-server: %d demo players (%d new)\n", options.demoPlayers, made);
     }
 
     // Termination signals are taken by a waiting thread, so stopping is an ordinary call
@@ -145,11 +175,6 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     httplib::Server server;
-    CompanionServer companion(settings, store);
-    companion.Route(server);
-    AdNetwork ads(inventory, remoteConfig, adStore, options.ad);
-    ads.Route(server);
-
     int port = options.port;
     if (port == 0) {
         port = server.bind_to_any_port(options.host);
@@ -161,6 +186,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pelmora-server: cannot bind %s:%d\n", options.host.c_str(), port);
         return 1;
     }
+    // Routed once bound: the avatar links need the port that 0 resolved to.
+    if (options.publicUrl.empty()) {
+        const bool v6 = options.host.find(':') != std::string::npos;
+        options.publicUrl = "http://" + (v6 ? "[" + options.host + "]" : options.host) + ":" + std::to_string(port);
+    }
+    CompanionServer companion(settings, store, identity, options.publicUrl);
+    companion.Route(server);
+    IdentityService identityService(identity, options.publicUrl);
+    identityService.Route(server);
+    AdNetwork ads(inventory, remoteConfig, adStore, options.ad);
+    ads.Route(server);
+
     // Tests and scripts wait for this line to learn the port.
     std::printf("pelmora-server listening on %s:%d\n", options.host.c_str(), port);
     std::fflush(stdout);

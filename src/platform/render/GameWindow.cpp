@@ -71,6 +71,9 @@ bool GameWindow::Open(const WindowSettings& settings, std::string& error) {
     Log::Info("Window: %dx%d, %s on %s, %dx multisampling", drawableWidth(), drawableHeight(),
               reinterpret_cast<const char*>(glGetString(GL_VERSION)), reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
               samples);
+    // SDL starts with text input on; the game wants it only while a text field has focus.
+    SDL_StopTextInput();
+    _textInput = false;
     error.clear();
     _samples = samples;
     _paused = false;
@@ -162,6 +165,22 @@ bool GameKeyOf(SDL_Keycode key, KeyCode& out) {
     }
 }
 
+// While text input is on: the keys a text field edits with; false for the rest.
+bool EditKeyOf(SDL_Keycode key, EditKey& out) {
+    switch (key) {
+        case SDLK_BACKSPACE: out = EditKey::Backspace; return true;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: out = EditKey::Enter; return true;
+        case SDLK_TAB: out = EditKey::Tab; return true;
+        case SDLK_LEFT: out = EditKey::Left; return true;
+        case SDLK_RIGHT: out = EditKey::Right; return true;
+        default: return false;
+    }
+}
+
+// Keys that type text while text input is on, so they must not also press a game key.
+bool TypesText(SDL_Keycode key) { return (key >= SDLK_SPACE && key <= SDLK_z) || key == SDLK_RETURN || key == SDLK_KP_ENTER; }
+
 bool GameKeyOfButton(Uint8 button, KeyCode& out) {
     switch (button) {
         case SDL_CONTROLLER_BUTTON_A: out = KeyCode::A; return true;
@@ -228,14 +247,34 @@ void GameWindow::HandleEvent(Scene& scene, const SDL_Event& e) {
             scene.input.PushWheel(dy);
             break;
         }
-        case SDL_KEYDOWN:
+        case SDL_TEXTINPUT:
+            if (scene.input.textInputActive()) scene.input.PushText(e.text.text);
+            break;
+        case SDL_KEYDOWN: {
+            const SDL_Keycode sym = e.key.keysym.sym;
+            if (scene.input.textInputActive()) {
+                EditKey edit = EditKey::Enter;
+                // Held Backspace repeats, as in any text box.
+                if (EditKeyOf(sym, edit)) {
+                    if (!e.key.repeat || edit == EditKey::Backspace || edit == EditKey::Left || edit == EditKey::Right) {
+                        scene.input.PushEditKey(edit);
+                    }
+                    break;
+                }
+                if (sym == SDLK_v && (e.key.keysym.mod & KMOD_CTRL) != 0) {
+                    if (!e.key.repeat) PasteClipboard(scene);
+                    break;
+                }
+                if (TypesText(sym)) break;
+            }
             if (e.key.repeat) break;
-            if (e.key.keysym.sym == SDLK_F11) {
+            if (sym == SDLK_F11) {
                 ToggleFullscreen();
-            } else if (GameKeyOf(e.key.keysym.sym, key)) {
+            } else if (GameKeyOf(sym, key)) {
                 scene.input.PushKeyDown(key);
             }
             break;
+        }
         case SDL_CONTROLLERBUTTONDOWN:
             if (GameKeyOfButton(e.cbutton.button, key)) scene.input.PushKeyDown(key);
             break;
@@ -248,7 +287,26 @@ void GameWindow::HandleEvent(Scene& scene, const SDL_Event& e) {
     }
 }
 
+void GameWindow::PasteClipboard(Scene& scene) {
+    if (!SDL_HasClipboardText()) return;
+    char* text = SDL_GetClipboardText();
+    if (text) scene.input.PushText(text);  // the field drops what does not belong in it
+    SDL_free(text);
+}
+
+void GameWindow::SyncTextInput(Scene& scene) {
+    const bool wanted = scene.input.textInputActive();
+    if (wanted == _textInput) return;
+    _textInput = wanted;
+    if (wanted) {
+        SDL_StartTextInput();
+    } else {
+        SDL_StopTextInput();
+    }
+}
+
 bool GameWindow::PumpEvents(Scene& scene) {
+    SyncTextInput(scene);
     SDL_Event e;
     while (!_quit && SDL_PollEvent(&e)) HandleEvent(scene, e);
     if (_quit) {

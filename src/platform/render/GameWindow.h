@@ -53,7 +53,9 @@ public:
     // scene lives on.
     void Attach(Scene& scene);
     // Handles every pending SDL event for the scene; false once quitting was asked
-    // (the quit hooks have run then). The keys: A, Space and Enter tap (KeyCode::A),
+    // (the quit hooks have run then). While the scene's input wants text, typed
+    // characters, Backspace, Enter, Tab, Left, Right and Ctrl+V (paste) go to it as text
+    // and editing keys instead. The keys: A, Space and Enter tap (KeyCode::A),
     // Escape and the device back key are the back key, Z too; F11 toggles full screen. A
     // controller's A button taps, its B button is the back key.
     bool PumpEvents(Scene& scene);
@@ -88,6 +90,9 @@ private:
     void SetPaused(Scene& scene, bool paused);
     void HandleEvent(Scene& scene, const SDL_Event& e);
     void PointerToPixels(float& x, float& y) const;
+    // Starts or stops SDL's text events as the scene's input asks (a focused text field).
+    void SyncTextInput(Scene& scene);
+    void PasteClipboard(Scene& scene);
 
     SDL_Window* _window = nullptr;
     void* _context = nullptr;
@@ -97,4 +102,5 @@ private:
     bool _paused = false;
     bool _quit = false;
     bool _quitSent = false;
+    bool _textInput = false;
 };

@@ -1,0 +1,139 @@
+#include "platform/ui/TextField.h"
+
+#include "platform/GameObject.h"
+#include "platform/Input.h"
+#include "platform/Scene.h"
+#include "platform/text/Utf8.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/RectTransform.h"
+
+namespace {
+
+constexpr std::string_view CARET = "|";
+constexpr std::string_view REPLACEMENT_BYTES = "\xEF\xBF\xBD";
+
+bool Typeable(char32_t c) {
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
+    return c != 0x2028 && c != 0x2029;
+}
+
+// The field that has the keyboard; one at a time.
+TextField* g_focused = nullptr;
+
+}  // namespace
+
+void TextField::Awake() {
+    GameObject& child = scene().CreateGameObject("Text", &transform());
+    auto& rt = child.AddComponent<RectTransform>();
+    rt.anchorMin = {0, 0};
+    rt.anchorMax = {1, 1};
+    rt.pivot = {0.5f, 0.5f};
+    rt.sizeDelta = {-40, 0};  // inner margin
+    _label = &child.AddComponent<Label>();
+    _label->richText = false;
+    _label->alignment = Label::Alignment::Left;
+    Refresh();
+}
+
+void TextField::SetText(std::string_view text) {
+    _text.clear();
+    _length = 0;
+    Append(text);
+}
+
+bool TextField::Append(std::string_view typed) {
+    bool changed = false;
+    for (std::size_t at = 0; at < typed.size();) {
+        const std::size_t begin = at;
+        const char32_t c = utf8::Next(typed, at);
+        const std::string_view bytes = typed.substr(begin, at - begin);
+        // A real U+FFFD may be typed; a malformed sequence decodes to it too and is dropped.
+        if (c == utf8::INVALID && bytes != REPLACEMENT_BYTES) continue;
+        if (!Typeable(c)) continue;
+        if (_length >= maxLength) break;
+        _text.append(bytes);
+        ++_length;
+        changed = true;
+    }
+    if (changed) Refresh();
+    return changed;
+}
+
+bool TextField::Backspace() {
+    if (_text.empty()) return false;
+    std::size_t end = _text.size() - 1;
+    while (end > 0 && (static_cast<unsigned char>(_text[end]) & 0xC0) == 0x80) --end;
+    _text.resize(end);
+    --_length;
+    Refresh();
+    return true;
+}
+
+void TextField::Focus() {
+    if (g_focused && g_focused != this) g_focused->Unfocus();
+    g_focused = this;
+    _focused = true;
+    _caretOn = true;
+    _blink = 0.0f;
+    scene().input.SetTextInputActive(true);
+    Refresh();
+}
+
+void TextField::Unfocus() {
+    if (!_focused) return;
+    _focused = false;
+    if (g_focused == this) {
+        g_focused = nullptr;
+        scene().input.SetTextInputActive(false);
+    }
+    Refresh();
+}
+
+void TextField::OnPointerDown(Vector2) {
+    if (IsInteractable()) Focus();
+}
+
+void TextField::OnDisable() { Unfocus(); }
+
+void TextField::OnDestroy() {
+    Unfocus();
+    if (g_focused == this) g_focused = nullptr;
+}
+
+void TextField::Update() {
+    if (!_focused) return;
+    Input& input = scene().input;
+    if (input.GetPointerDown()) {
+        const RectTransform* rect = gameObject().GetComponent<RectTransform>();
+        if (!rect || !rect->ContainsScreenPoint(input.pointerPosition())) {
+            Unfocus();
+            return;
+        }
+    }
+    bool changed = false;
+    if (input.GetEditKeyDown(EditKey::Backspace)) changed |= Backspace();
+    if (!input.textThisFrame().empty()) changed |= Append(input.textThisFrame());
+    if (changed) {
+        _caretOn = true;
+        _blink = 0.0f;
+        onChanged.Invoke(_text);
+    }
+    _blink += scene().time.unscaledDeltaTime;
+    if (_blink >= BLINK_SECONDS) {
+        _blink -= BLINK_SECONDS;
+        _caretOn = !_caretOn;
+        Refresh();
+    }
+    if (input.GetEditKeyDown(EditKey::Tab)) onTab.Invoke();
+    if (input.GetEditKeyDown(EditKey::Enter)) onSubmit.Invoke(_text);
+}
+
+void TextField::Refresh() {
+    if (!_label) return;
+    const bool placeholderUp = _text.empty() && !_focused;
+    _shown.assign(placeholderUp ? std::string_view(placeholder) : std::string_view(_text));
+    if (_focused && _caretOn) _shown.append(CARET);
+    _label->color = placeholderUp ? placeholderColor : textColor;
+    _label->fontSize = fontSize;
+    if (_shown != _label->text()) _label->SetText(_shown);
+}
