@@ -21,6 +21,7 @@
 #include "platform/ads/CrossPromoSdk.h"
 #include "platform/ads/HouseAdSdk.h"
 #include "platform/ads/HouseCrossPromoSdk.h"
+#include "platform/social/HouseSocialLogin.h"
 
 namespace {
 // Two minutes of play: a level the bot has not passed by then counts as failed.
@@ -54,7 +55,7 @@ int main(int argc, char** argv) {
     static LoggingUrlOpener loggingOpener;
     if (cl.headless || cl.bot) UrlOpener::SetBackend(&loggingOpener);
 
-    // Ads, cross-promotion and remote values come from our own server, at the hosts of
+    // Ads, cross-promotion, remote values and logins come from our own server, at the hosts of
     // the build settings. Made after the HTTP client and gone before it.
     IHttpClient& http = HttpClient::Default();
     HouseAdSdk ads(HouseAdSdk::Settings{settings.adsHost, &http});
@@ -66,8 +67,11 @@ int main(int argc, char** argv) {
     HttpRemoteConfig remoteConfig(
         HttpRemoteConfig::Settings{settings.remoteConfigHost, &http, keepsData ? DataFolder::Path() : std::string()});
     RemoteConfigSdk::SetDefault(&remoteConfig);
+    HouseSocialLogin socialLogin(HouseSocialLogin::Settings{settings.identityHost, &http});
+    SocialLoginSdk::SetDefault(&socialLogin);
     struct Unset {
         ~Unset() {
+            SocialLoginSdk::SetDefault(nullptr);
             RemoteConfigSdk::SetDefault(nullptr);
             CrossPromoSdk::SetDefault(nullptr);
             AdSdk::SetDefault(nullptr);

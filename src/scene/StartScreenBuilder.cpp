@@ -64,7 +64,7 @@ GameObject& LoginHint(Scene& scene, const char* name, Transform& parent, Vector2
 // The logged-in player at the top of the menu: avatar and name; a tap opens the login
 // service's account page (the code for another device).
 void ProfileView(Scene& scene, Transform& parent, FacebookManager& facebook) {
-    RectTransform& rt = Rect(scene, "ProfileView", parent, {0.5f, 1}, {0, -120}, {620, 120});
+    RectTransform& rt = Rect(scene, "ProfileView", parent, {0.5f, 0}, {0, 440}, {620, 120});
     Fill(rt, WithAlpha(CARD, 0.92f), PILL, true);
     GameObject& go = rt.gameObject();
     go.AddComponent<AnimatingButton>().onClick.Subscribe(&facebook, &FacebookManager::ShowAccount);
@@ -134,7 +134,7 @@ RestartPopup& BuildStartScreen(Scene& scene, const ScreenLinks& links, Transform
         facebook->facebookLogoutButton = out.logoutButton;
         out.loginButton->GetComponent<AnimatingButton>()->onClick.Subscribe(facebook, &FacebookManager::CallFBLogin);
         out.logoutButton->GetComponent<AnimatingButton>()->onClick.Subscribe(facebook, &FacebookManager::CallFBLogout);
-        ProfileView(scene, m, *facebook);
+        ProfileView(scene, u, *facebook);  // where the login hint was: above the menu
     } else {
         out.loginButton->SetActive(false);
     }
