@@ -43,6 +43,7 @@ HouseLoginDialog& HouseLoginDialog::Open(Scene& scene, Callbacks callbacks) {
     dialog->_code->SetText("");
     dialog->SetError("");
     dialog->_root->SetActive(true);
+    dialog->_open = true;
     dialog->SetMode(Mode::Register);
     dialog->_name->Focus();
     scene.input.CaptureKeys(dialog);
@@ -93,7 +94,7 @@ void HouseLoginDialog::Build() {
     _title = &Kit::Text(s, card, "Title", 470, 100, 68, Kit::INK);
     _hint = &Kit::Text(s, card, "Hint", 370, 100, 38, Kit::MUTED);
     _name = &Kit::Field(s, card, "NameField", 220, "Your name", MAX_NAME_LENGTH);
-    _code = &Kit::Field(s, card, "CodeField", 60, "XXXX-XXXX", MAX_CODE_LENGTH);
+    _code = &Kit::Field(s, card, "CodeField", 60, "dialogdialog-dialogdialog", MAX_CODE_LENGTH);
     _error = &Kit::Text(s, card, "Error", -90, 130, 40, Kit::RED);
     _message = &Kit::Text(s, card, "Message", 120, 300, 54, Kit::INK);
 
@@ -121,7 +122,7 @@ void HouseLoginDialog::Build() {
     _root->SetActive(false);
 }
 
-bool HouseLoginDialog::isOpen() const { return _root && _root->activeSelf(); }
+bool HouseLoginDialog::isOpen() const { return _open; }
 
 const std::string& HouseLoginDialog::messageText() const { return _message->text(); }
 
@@ -226,13 +227,14 @@ void HouseLoginDialog::ShowCode(const std::string& name, const std::string& code
 }
 
 void HouseLoginDialog::Close() {
-    if (!_root) return;
+    if (!_open) return;
     _callbacks = {};
     _name->Unfocus();
     _code->Unfocus();
     // The code was shown once; it does not stay in the tree.
     _message->SetText("");
     _root->SetActive(false);
+    _open = false;
     scene().input.ReleaseKeys(this);
 }
 

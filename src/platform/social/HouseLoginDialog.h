@@ -92,6 +92,7 @@ private:
     std::string _errorText;
 
     GameObject* _root = nullptr;
+    bool _open = false;  // not read from _root: on unload the children go first
     Label* _title = nullptr;
     Label* _hint = nullptr;
     Label* _error = nullptr;
