@@ -7,6 +7,7 @@
 #include "platform/text/Utf8.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 
@@ -94,7 +95,7 @@ void HouseLoginDialog::Build() {
     _title = &Kit::Text(s, card, "Title", 470, 100, 68, Kit::INK);
     _hint = &Kit::Text(s, card, "Hint", 370, 100, 38, Kit::MUTED);
     _name = &Kit::Field(s, card, "NameField", 220, "Your name", MAX_NAME_LENGTH);
-    _code = &Kit::Field(s, card, "CodeField", 60, "dialogdialog-dialogdialog", MAX_CODE_LENGTH);
+    _code = &Kit::Field(s, card, "CodeField", 60, "XXXX-XXXX", MAX_CODE_LENGTH);
     _error = &Kit::Text(s, card, "Error", -90, 130, 40, Kit::RED);
     _message = &Kit::Text(s, card, "Message", 120, 300, 54, Kit::INK);
 
@@ -106,6 +107,10 @@ void HouseLoginDialog::Build() {
     _switchCaption->color = Kit::BLUE;
     _switchCaption->fontSize = 40.0f;
     _switch->onClick.Subscribe([this] { SwitchMode(); });
+
+    // Dimmed while a request is out, so they do not look pressable.
+    _cancelGroup = &_cancel->gameObject().AddComponent<CanvasGroup>();
+    _switchGroup = &_switch->gameObject().AddComponent<CanvasGroup>();
 
     _name->onSubmit.Subscribe([this](const std::string&) {
         if (_mode == Mode::Login) {
@@ -155,6 +160,7 @@ void HouseLoginDialog::SetMode(Mode mode) {
     _switch->interactable = !busy;
     _name->interactable = !busy;
     _code->interactable = !busy;
+    _cancelGroup->alpha = _switchGroup->alpha = busy ? 0.4f : 1.0f;
     _submitCaption->SetText(busy ? BUSY : mode == Mode::Code ? "OK" : "LOG IN");
     if (busy) {
         _name->Unfocus();

@@ -14,6 +14,7 @@
 #include "platform/Component.h"
 
 class Button;
+class CanvasGroup;
 class GameObject;
 class Label;
 class Scene;
@@ -104,4 +105,6 @@ private:
     Button* _cancel = nullptr;
     Button* _switch = nullptr;
     Label* _switchCaption = nullptr;
+    CanvasGroup* _cancelGroup = nullptr;
+    CanvasGroup* _switchGroup = nullptr;
 };
