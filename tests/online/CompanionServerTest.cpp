@@ -1,5 +1,6 @@
 // The companion server as the game meets it: started as a child process on a free
 // loopback port with a fresh database, spoken to by LeaderBoardModel and by a raw client.
+// Players with an id upload as accounts registered with the server's identity service.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <poll.h>
@@ -10,12 +11,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
 #include <random>
 #include <thread>
 
 #include "online/BuildSettings.h"
 #include "online/EncryptUtil.h"
 #include "online/LeaderBoardModel.h"
+#include "support/IdentityClient.h"
 #include "support/SceneFixture.h"
 #include "support/ServerProcess.h"
 #include "support/TempDir.h"
@@ -53,16 +56,33 @@ protected:
         bool success = false;
         std::string text;
     };
-    Outcome Upload(const std::string& id, int score, int levelIndex = 0) {
+    // The account named "Player <label>" on the server the settings point at, made on first use.
+    IdentityClient::Account AccountFor(const std::string& label) {
+        const std::string& host = BuildSettings::Current().leaderboardHost;
+        const int port = std::stoi(host.substr(host.rfind(':') + 1));
+        const std::string key = std::to_string(port) + "/" + label;
+        auto it = _accounts.find(key);
+        if (it == _accounts.end()) {
+            it = _accounts.emplace(key, IdentityClient(port).Register("Player " + label)).first;
+            EXPECT_FALSE(it->second.userId.empty()) << label;
+        }
+        return it->second;
+    }
+    std::string AvatarUrl(const std::string& userId) const {
+        return "http://127.0.0.1:" + std::to_string(server.port) + "/identity/avatar/" + userId + ".png";
+    }
+
+    Outcome Upload(const std::string& label, int score, int levelIndex = 0) {
         scene.settings().SetInt("SessionBestScore", score);
         scene.settings().SetInt("CurrentLevelIndex", levelIndex);
-        model.SetIdentitySource([id] { return LeaderBoardModel::Identity{id, "secret-" + id}; });
+        const IdentityClient::Account account = AccountFor(label);
+        model.SetIdentitySource([account] { return LeaderBoardModel::Identity{account.userId, account.accessToken}; });
         Outcome out;
         const EventHandle h = model.OnUploadResult.Subscribe([&out](bool ok, const std::string& text) {
             out = {true, ok, text};
         });
         model.UpdaloadScore();
-        EXPECT_TRUE(StepUntil([&] { return out.done; })) << "upload of " << id;
+        EXPECT_TRUE(StepUntil([&] { return out.done; })) << "upload of " << label;
         model.OnUploadResult.Unsubscribe(h);
         return out;
     }
@@ -92,6 +112,7 @@ protected:
 
 private:
     BuildSettings _saved;
+    std::map<std::string, IdentityClient::Account> _accounts;
 };
 
 TEST_F(CompanionServerTest, AnUploadIsAcceptedAndRanked) {
@@ -117,7 +138,8 @@ TEST_F(CompanionServerTest, AnUploadIsAcceptedAndRanked) {
     const auto persons = model.GetPersons(RankList().text);
     ASSERT_TRUE(persons);
     ASSERT_EQ(persons->size(), 4u);
-    EXPECT_EQ((*persons)[3].facebookId, "1001");
+    EXPECT_EQ((*persons)[3].facebookId, AccountFor("1001").userId);
+    EXPECT_EQ((*persons)[3].name, "Player 1001");
     EXPECT_EQ((*persons)[3].level, "5");
     EXPECT_EQ((*persons)[3].grade, 300);
 }
@@ -139,12 +161,16 @@ TEST_F(CompanionServerTest, TheRankListIsTheTopTenInOrder) {
         EXPECT_EQ(p.grade, expected[i]) << i;
         EXPECT_EQ(p.rank, i + 1);
         EXPECT_EQ(p.accessToken, "") << "access tokens never come back";
-        EXPECT_EQ(p.name, "Player " + EncryptUtil::MD5(p.facebookId).substr(0, 6));
-        EXPECT_EQ(p.head, "");
+        // Name and picture come from the account.
+        EXPECT_EQ(p.name.rfind("Player p", 0), 0u) << p.name;
+        EXPECT_EQ(p.facebookId, AccountFor(p.name.substr(7)).userId);
+        EXPECT_EQ(p.head, AvatarUrl(p.facebookId));
     }
-    EXPECT_EQ((*persons)[0].facebookId, "p3");
+    EXPECT_EQ((*persons)[0].name, "Player p3");
     EXPECT_EQ((*persons)[0].level, "21");
-    EXPECT_EQ(list.text.find("secret-"), std::string::npos);
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(list.text.find(AccountFor("p" + std::to_string(i)).accessToken), std::string::npos);
+    }
 }
 
 TEST_F(CompanionServerTest, AnUnsubscribedListenerIsNotCalled) {
@@ -202,6 +228,8 @@ TEST_F(CompanionServerTest, BadRequestsGetErrorAnswersAndTheServerStaysUp) {
         std::string data;
         int status;
     };
+    const IdentityClient::Account ok = AccountFor("ok");
+    const std::string okId = R"("facebookId":")" + ok.userId + R"(",)";
     std::string deep = R"({"modules":)";
     deep.append(3000, '[');
     const std::vector<Case> cases = {
@@ -224,7 +252,10 @@ TEST_F(CompanionServerTest, BadRequestsGetErrorAnswersAndTheServerStaysUp) {
         {"huge id", Encipher(upload(R"("facebookId":")" + std::string(100000, 'x') + R"(","grade":"5")")), 413},
         {"unterminated nesting", Encipher(deep), 400},
         {"invalid UTF-8 in a field", Encipher(upload("\"facebookId\":\"\xff\xfe\",\"grade\":\"5\"")), 400},
-        {"just enough", Encipher(upload(R"("facebookId":"ok","grade":"5")")), 200},
+        {"an id without its access token", Encipher(upload(okId + R"("grade":"5")")), 403},
+        {"an id with a made-up access token", Encipher(upload(okId + R"("accessToken":"secret","grade":"5")")), 403},
+        {"an access token of the wrong type", Encipher(upload(okId + R"("accessToken":7,"grade":"5")")), 400},
+        {"just enough", Encipher(upload(okId + R"("accessToken":")" + ok.accessToken + R"(","grade":"5")")), 200},
     };
     for (const auto& c : cases) {
         const auto res = PostRaw(c.data);

@@ -36,6 +36,7 @@ HouseAccountPanel& HouseAccountPanel::Open(Scene& scene, const std::string& name
     panel->_message->SetText(EXPLAIN);
     panel->SetBusy(false);
     panel->_root->SetActive(true);
+    panel->_open = true;
     scene.input.CaptureKeys(panel);
     return *panel;
 }
@@ -64,7 +65,7 @@ void HouseAccountPanel::Build() {
     _root->SetActive(false);
 }
 
-bool HouseAccountPanel::isOpen() const { return _root && _root->activeSelf(); }
+bool HouseAccountPanel::isOpen() const { return _open; }
 const std::string& HouseAccountPanel::messageText() const { return _message->text(); }
 const std::string& HouseAccountPanel::nameText() const { return _name->text(); }
 
@@ -93,11 +94,12 @@ void HouseAccountPanel::ShowError(const std::string& message) {
 }
 
 void HouseAccountPanel::Close() {
-    if (!_root) return;
+    if (!_open) return;
     _callbacks = {};
     _busy = false;
     _message->SetText("");  // the code is not kept in the tree
     _root->SetActive(false);
+    _open = false;
     scene().input.ReleaseKeys(this);
 }
 

@@ -53,6 +53,7 @@ private:
     Callbacks _callbacks;
     bool _busy = false;
     GameObject* _root = nullptr;
+    bool _open = false;  // not read from _root: on unload the children go first
     Label* _name = nullptr;
     Label* _message = nullptr;
     Button* _codeButton = nullptr;

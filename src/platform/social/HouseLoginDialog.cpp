@@ -7,6 +7,7 @@
 #include "platform/text/Utf8.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 
@@ -43,6 +44,7 @@ HouseLoginDialog& HouseLoginDialog::Open(Scene& scene, Callbacks callbacks) {
     dialog->_code->SetText("");
     dialog->SetError("");
     dialog->_root->SetActive(true);
+    dialog->_open = true;
     dialog->SetMode(Mode::Register);
     dialog->_name->Focus();
     scene.input.CaptureKeys(dialog);
@@ -106,6 +108,10 @@ void HouseLoginDialog::Build() {
     _switchCaption->fontSize = 40.0f;
     _switch->onClick.Subscribe([this] { SwitchMode(); });
 
+    // Dimmed while a request is out, so they do not look pressable.
+    _cancelGroup = &_cancel->gameObject().AddComponent<CanvasGroup>();
+    _switchGroup = &_switch->gameObject().AddComponent<CanvasGroup>();
+
     _name->onSubmit.Subscribe([this](const std::string&) {
         if (_mode == Mode::Login) {
             _code->Focus();
@@ -121,7 +127,7 @@ void HouseLoginDialog::Build() {
     _root->SetActive(false);
 }
 
-bool HouseLoginDialog::isOpen() const { return _root && _root->activeSelf(); }
+bool HouseLoginDialog::isOpen() const { return _open; }
 
 const std::string& HouseLoginDialog::messageText() const { return _message->text(); }
 
@@ -154,6 +160,7 @@ void HouseLoginDialog::SetMode(Mode mode) {
     _switch->interactable = !busy;
     _name->interactable = !busy;
     _code->interactable = !busy;
+    _cancelGroup->alpha = _switchGroup->alpha = busy ? 0.4f : 1.0f;
     _submitCaption->SetText(busy ? BUSY : mode == Mode::Code ? "OK" : "LOG IN");
     if (busy) {
         _name->Unfocus();
@@ -226,13 +233,14 @@ void HouseLoginDialog::ShowCode(const std::string& name, const std::string& code
 }
 
 void HouseLoginDialog::Close() {
-    if (!_root) return;
+    if (!_open) return;
     _callbacks = {};
     _name->Unfocus();
     _code->Unfocus();
     // The code was shown once; it does not stay in the tree.
     _message->SetText("");
     _root->SetActive(false);
+    _open = false;
     scene().input.ReleaseKeys(this);
 }
 

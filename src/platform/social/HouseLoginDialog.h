@@ -14,6 +14,7 @@
 #include "platform/Component.h"
 
 class Button;
+class CanvasGroup;
 class GameObject;
 class Label;
 class Scene;
@@ -92,6 +93,7 @@ private:
     std::string _errorText;
 
     GameObject* _root = nullptr;
+    bool _open = false;  // not read from _root: on unload the children go first
     Label* _title = nullptr;
     Label* _hint = nullptr;
     Label* _error = nullptr;
@@ -103,4 +105,6 @@ private:
     Button* _cancel = nullptr;
     Button* _switch = nullptr;
     Label* _switchCaption = nullptr;
+    CanvasGroup* _cancelGroup = nullptr;
+    CanvasGroup* _switchGroup = nullptr;
 };

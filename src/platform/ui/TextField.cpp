@@ -19,6 +19,8 @@ bool Typeable(char32_t c) {
 
 // The field that has the keyboard; one at a time.
 TextField* g_focused = nullptr;
+// The frame in which a focused field last read the keys.
+int g_focusHandled = -1;
 
 }  // namespace
 
@@ -29,9 +31,10 @@ void TextField::Awake() {
     rt.anchorMax = {1, 1};
     rt.pivot = {0.5f, 0.5f};
     rt.sizeDelta = {-40, 0};  // inner margin
-    _label = &child.AddComponent<Label>();
-    _label->richText = false;
-    _label->alignment = Label::Alignment::Left;
+    Label& label = child.AddComponent<Label>();
+    label.richText = false;
+    label.alignment = Label::Alignment::Left;
+    _label = &label;
     Refresh();
 }
 
@@ -39,7 +42,10 @@ void TextField::SetText(std::string_view text) {
     _text.clear();
     _length = 0;
     Append(text);
+    Refresh();
 }
+
+void TextField::Start() { Refresh(); }  // fields set after Awake (the placeholder) show now
 
 bool TextField::Append(std::string_view typed) {
     bool changed = false;
@@ -73,6 +79,7 @@ void TextField::Focus() {
     if (g_focused && g_focused != this) g_focused->Unfocus();
     g_focused = this;
     _focused = true;
+    _focusFrame = scene().time.frameCount;
     _caretOn = true;
     _blink = 0.0f;
     scene().input.SetTextInputActive(true);
@@ -110,6 +117,9 @@ void TextField::Update() {
             return;
         }
     }
+    // A field that got the focus from another's Tab or Enter this frame leaves that key
+    // (and this frame's text) to the field it was meant for.
+    if (_focusFrame == scene().time.frameCount && g_focusHandled == _focusFrame) return;
     bool changed = false;
     if (input.GetEditKeyDown(EditKey::Backspace)) changed |= Backspace();
     if (!input.textThisFrame().empty()) changed |= Append(input.textThisFrame());
@@ -124,16 +134,18 @@ void TextField::Update() {
         _caretOn = !_caretOn;
         Refresh();
     }
+    g_focusHandled = scene().time.frameCount;
     if (input.GetEditKeyDown(EditKey::Tab)) onTab.Invoke();
-    if (input.GetEditKeyDown(EditKey::Enter)) onSubmit.Invoke(_text);
+    if (input.GetEditKeyDown(EditKey::Enter) && _focused) onSubmit.Invoke(_text);
 }
 
 void TextField::Refresh() {
-    if (!_label) return;
+    Label* label = _label.Get();
+    if (!label) return;
     const bool placeholderUp = _text.empty() && !_focused;
     _shown.assign(placeholderUp ? std::string_view(placeholder) : std::string_view(_text));
     if (_focused && _caretOn) _shown.append(CARET);
-    _label->color = placeholderUp ? placeholderColor : textColor;
-    _label->fontSize = fontSize;
-    if (_shown != _label->text()) _label->SetText(_shown);
+    label->color = placeholderUp ? placeholderColor : textColor;
+    label->fontSize = fontSize;
+    if (_shown != label->text()) label->SetText(_shown);
 }

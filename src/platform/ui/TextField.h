@@ -11,6 +11,7 @@
 
 #include "platform/Event.h"
 #include "platform/MathTypes.h"
+#include "platform/Object.h"
 #include "platform/ui/Selectable.h"
 
 class Label;
@@ -44,11 +45,12 @@ public:
     void Unfocus();
     bool isFocused() const { return _focused; }
     // The label the field draws into (a child made in Awake).
-    Label* label() const { return _label; }
+    Label* label() const { return _label.Get(); }
     // Whether the caret is drawn this frame (for tests).
     bool caretVisible() const { return _focused && _caretOn; }
 
     void Awake() override;
+    void Start() override;
     void Update() override;
     void OnDisable() override;
     void OnDestroy() override;
@@ -59,9 +61,10 @@ private:
 
     std::string _text;
     std::string _shown;  // what the label shows, kept to set it only on a change
-    Label* _label = nullptr;
+    Ref<Label> _label;  // a child: on unload it may go before this field
     bool _focused = false;
     bool _caretOn = false;
     float _blink = 0.0f;
+    int _focusFrame = -1;
     std::size_t _length = 0;  // code points in _text
 };
