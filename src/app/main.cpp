@@ -9,6 +9,7 @@
 #include "app/Screenshot.h"
 #include "app/Showcase.h"
 #include "app/Window.h"
+#include "online/AsyncImageDownload.h"
 #include "online/BuildSettings.h"
 #include "platform/DataFolder.h"
 #include "platform/Log.h"
@@ -66,6 +67,8 @@ int main(int argc, char** argv) {
     HttpRemoteConfig remoteConfig(
         HttpRemoteConfig::Settings{settings.remoteConfigHost, &http, keepsData ? DataFolder::Path() : std::string()});
     RemoteConfigSdk::SetDefault(&remoteConfig);
+    // Pictures of the leaderboard are kept as files only where the game keeps its data.
+    AsyncImageDownload::persistentDataPath = keepsData ? DataFolder::Path() : std::string();
     struct Unset {
         ~Unset() {
             RemoteConfigSdk::SetDefault(nullptr);
