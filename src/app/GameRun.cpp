@@ -64,7 +64,7 @@ struct MenuScreen {
     const char* name;
     const char* button;
 };
-constexpr MenuScreen MENU_SCREENS[] = {{"skins", "SkinsButton"}};
+constexpr MenuScreen MENU_SCREENS[] = {{"skins", "SkinsButton"}, {"leaderboard", "LeaderboardButton"}};
 
 // Presses a menu screen's button once the screens have settled after load (the shop hides
 // itself on its first frame), so the screen opens exactly as a tap opens it.

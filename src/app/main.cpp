@@ -9,6 +9,7 @@
 #include "app/Screenshot.h"
 #include "app/Showcase.h"
 #include "app/Window.h"
+#include "online/AsyncImageDownload.h"
 #include "online/BuildSettings.h"
 #include "platform/DataFolder.h"
 #include "platform/Log.h"
@@ -69,6 +70,8 @@ int main(int argc, char** argv) {
     RemoteConfigSdk::SetDefault(&remoteConfig);
     HouseSocialLogin socialLogin(HouseSocialLogin::Settings{settings.identityHost, &http});
     SocialLoginSdk::SetDefault(&socialLogin);
+    // Pictures of the leaderboard are kept as files only where the game keeps its data.
+    AsyncImageDownload::persistentDataPath = keepsData ? DataFolder::Path() : std::string();
     struct Unset {
         ~Unset() {
             SocialLoginSdk::SetDefault(nullptr);

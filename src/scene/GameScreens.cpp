@@ -19,6 +19,7 @@
 #include "scene/FinishLineBuilder.h"
 #include "scene/GameOverScreenBuilder.h"
 #include "scene/HintsBuilder.h"
+#include "scene/LeaderboardBuilder.h"
 #include "scene/LevelUpPopupBuilder.h"
 #include "scene/LoginInvitationBuilder.h"
 #include "scene/ProgressBarBuilder.h"
@@ -70,6 +71,7 @@ GameScreens BuildGameScreens(Scene& scene, const ScreenLinks& links) {
     gameOver.fBLoginPopup = out.loginPopup;
     BuildReviveOffer(scene, links, root, icons, out);
     if (links.skins) BuildSkinShop(scene, links, root, icons, *links.skins, out);
+    BuildLeaderboard(scene, root, icons, out);
     BuildLevelUpPopup(scene, links.levelProgress, root);
     BuildFinishLine(scene, links, icons, out);
 #if PELMORA_DEVELOPMENT_BUILD

@@ -5,6 +5,7 @@
 
 class AdsManager;
 class AnimatingToggle;
+class AsyncImageDownload;
 class BackgroundColor;
 class Canvas;
 class FacebookManager;
@@ -13,6 +14,8 @@ class GameObject;
 class GameOverPopup;
 class GameState;
 class GuideManager;
+class LeaderBoardMenu;
+class LeaderBoardScroller;
 class LevelManager;
 class LevelProgress;
 class LevelUpViewManager;
@@ -64,8 +67,11 @@ struct GameScreens {
     AnimatingToggle* vibrationToggle = nullptr;
     GameObject* skinsButton = nullptr;  // opens the shop (inactive without one)
     SkinsPopup* skinsPopup = nullptr;
+    GameObject* leaderboardButton = nullptr;  // opens the leaderboard
+    LeaderBoardMenu* leaderBoardMenu = nullptr;
+    LeaderBoardScroller* leaderBoardScroller = nullptr;
+    AsyncImageDownload* imageDownload = nullptr;
     // Made but inactive until what they open exists.
-    GameObject* leaderboardButton = nullptr;
     GameObject* loginButton = nullptr;   // shown by the FacebookManager while logged out
     GameObject* logoutButton = nullptr;  // and this one while logged in
     GameObject* rateUsButton = nullptr;

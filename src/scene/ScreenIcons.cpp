@@ -63,6 +63,66 @@ bool Phone(float x, float y) {
     return (outer && !inner) || Disc(x, y, 0.5f, 0.79f, 0.035f);
 }
 
+// The digits 1 to 3 as strokes in a box of [x0, x1] x [y0, y1], y down.
+bool Digit(float x, float y, int digit, float x0, float y0, float x1, float y1, float w) {
+    const float mx = (x0 + x1) * 0.5f, my = (y0 + y1) * 0.5f, r = (x1 - x0) * 0.5f;
+    switch (digit) {
+        case 1:
+            return Stroke(x, y, mx, y0, mx, y1, w) || Stroke(x, y, mx, y0, mx - r * 0.7f, y0 + r * 0.7f, w) ||
+                   Stroke(x, y, mx - r * 0.6f, y1, mx + r * 0.6f, y1, w);
+        case 2: {
+            const float cy = y0 + r;
+            const bool top = std::fabs(std::sqrt((x - mx) * (x - mx) + (y - cy) * (y - cy)) - r) <= w * 0.5f &&
+                             (y <= cy || x >= mx);
+            return (top && !(x < mx && y > cy - r * 0.2f)) || Stroke(x, y, mx + r * 0.85f, cy + r * 0.5f, x0, y1, w) ||
+                   Stroke(x, y, x0, y1, x1, y1, w);
+        }
+        case 3: {
+            const float ry = (y1 - y0) * 0.25f;
+            return Arc(x, y, mx, y0 + ry, ry, w, 1.9f) || Arc(x, y, mx, y1 - ry, ry, w, 1.9f);
+        }
+        default:
+            return false;
+    }
+}
+
+// A medal in full colour: a ribbon, a rimmed disc and the place's digit in dark ink.
+std::shared_ptr<Texture> Medal(int place, const Color& metal, const Color& rim, int size = 128) {
+    auto tex = std::make_shared<Texture>(size, size);
+    const Color ribbon{0.27f, 0.65f, 1.0f, 1.0f};
+    const Color ink{0.05f, 0.07f, 0.15f, 1.0f};
+    constexpr int SS = 4;
+    for (int py = 0; py < size; ++py) {
+        for (int px = 0; px < size; ++px) {
+            float r = 0, g = 0, b = 0, a = 0;
+            for (int sy = 0; sy < SS; ++sy) {
+                for (int sx = 0; sx < SS; ++sx) {
+                    const float x = (static_cast<float>(px) + (static_cast<float>(sx) + 0.5f) / SS) / static_cast<float>(size);
+                    const float y = (static_cast<float>(py) + (static_cast<float>(sy) + 0.5f) / SS) / static_cast<float>(size);
+                    const Color* c = nullptr;
+                    if (Digit(x, y, place, 0.42f, 0.44f, 0.58f, 0.78f, 0.065f) && Disc(x, y, 0.5f, 0.61f, 0.3f)) {
+                        c = &ink;
+                    } else if (Disc(x, y, 0.5f, 0.61f, 0.27f)) {
+                        c = &metal;
+                    } else if (Disc(x, y, 0.5f, 0.61f, 0.33f)) {
+                        c = &rim;
+                    } else if (Triangle(x, y, 0.22f, 0.04f, 0.44f, 0.04f, 0.56f, 0.36f) ||
+                               Triangle(x, y, 0.78f, 0.04f, 0.56f, 0.04f, 0.44f, 0.36f)) {
+                        c = &ribbon;
+                    }
+                    if (!c) continue;
+                    r += c->r;
+                    g += c->g;
+                    b += c->b;
+                    a += 1.0f;
+                }
+            }
+            if (a > 0) tex->SetPixel(px, py, Color{r / a, g / a, b / a, a / (SS * SS)});
+        }
+    }
+    tex->MarkDirty();
+    return tex;
+}
 
 }  // namespace
 
@@ -112,6 +172,15 @@ ScreenIcons ScreenIcons::Paint() {
         return std::fabs(d - 0.36f) <= 0.06f && !(x > 0.5f && y < 0.5f);
     });
     i.soft = Texture::SoftCircle(128);
+    i.medalOne = Medal(1, Color{1.0f, 0.82f, 0.25f, 1}, Color{0.8f, 0.55f, 0.1f, 1});
+    i.medalTwo = Medal(2, Color{0.85f, 0.88f, 0.93f, 1}, Color{0.55f, 0.6f, 0.68f, 1});
+    i.medalThree = Medal(3, Color{0.86f, 0.55f, 0.3f, 1}, Color{0.6f, 0.35f, 0.15f, 1});
+    i.silhouette = Icon([](float x, float y) {
+        return Disc(x, y, 0.5f, 0.38f, 0.18f) || (Disc(x, y, 0.5f, 0.98f, 0.36f) && y > 0.62f);
+    });
+    i.cross = Icon([](float x, float y) {
+        return Stroke(x, y, 0.25f, 0.25f, 0.75f, 0.75f, 0.12f) || Stroke(x, y, 0.75f, 0.25f, 0.25f, 0.75f, 0.12f);
+    });
     return i;
 }
 
