@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "online/AsyncImageDownload.h"
 #include "online/LeaderBoardModel.h"
 #include "online/MainFuncEnv.h"
 #include "online/StatisticsManager.h"
@@ -150,6 +151,16 @@ void FacebookManager::ShowLoggedIn(bool loggedIn) {
 void FacebookManager::ShowProfile() {
     const std::optional<SocialProfile> profile = sdk ? sdk->CurrentProfile() : std::nullopt;
     if (Label* name = profileName.Get()) name->SetText(profile ? profile->name : std::string());
-    // The picture arrives through the picture cache once the menu has one.
-    (void)profilePicture;
+    AsyncImageDownload* pictures = AsyncImageDownload::Instance;
+    if (!profile || profile->pictureUrl.empty() || !pictures || !profilePicture) return;
+    // The view may be gone by the time the picture comes; the reference then reads none.
+    pictures->SetAsyncImage(
+        profile->pictureUrl,
+        [image = profilePicture](std::shared_ptr<Texture> picture) {
+            UiImage* target = image.Get();
+            if (!picture || !target) return;  // the placeholder stays
+            target->sprite = std::move(picture);
+            target->color = Color::White();
+        },
+        true);
 }
