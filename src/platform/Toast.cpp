@@ -45,20 +45,24 @@ public:
         _elapsed = 0.0f;
         _group->alpha = 1.0f;
         _pill->SetActive(true);
+        _up = true;
     }
 
     void Update() override {
-        if (!_pill->activeSelf()) return;
+        if (!_up) return;
         _elapsed += scene().time.unscaledDeltaTime;
         const float left = Toast::SHOW_SECONDS - _elapsed;
         _group->alpha = std::clamp(left / FADE_SECONDS, 0.0f, 1.0f);
         if (left <= 0.0f) {
             _pill->SetActive(false);
+            _up = false;
             g_current.clear();
         }
     }
 
     void OnDestroy() override {
+        // A toast up when its scene goes is gone with it.
+        if (_up) g_current.clear();
         if (made == this) made = nullptr;
     }
 
@@ -92,6 +96,7 @@ private:
     CanvasGroup* _group = nullptr;
     Label* _label = nullptr;
     float _elapsed = 0.0f;
+    bool _up = false;  // not read from _pill: on unload the children go first
 };
 
 ToastView* ToastView::made = nullptr;

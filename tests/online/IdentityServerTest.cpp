@@ -146,6 +146,10 @@ TEST_F(IdentityServerTest, NamesAreCheckedByTheRules) {
     }
     const auto missing = client->Post("/identity/register", {{"nom", "Bob"}});
     EXPECT_EQ(missing.status, 400);
+    // A form beyond the server's body limit is refused in the same error shape.
+    const auto tooLarge = client->Post("/identity/register", {{"name", std::string(20000, 'n')}});
+    EXPECT_EQ(tooLarge.status, 413);
+    EXPECT_EQ(tooLarge.body, nlohmann::json({{"error", "Request too large."}}));
 }
 
 TEST_F(IdentityServerTest, ASecondDeviceLogsInWithTheNameAndCode) {
@@ -268,6 +272,7 @@ TEST_F(IdentityServerTest, AvatarsAreDistinct128PixelPngs) {
     for (const std::string& path : paths) {
         const auto r = client->Get(path);
         EXPECT_EQ(r.status, 404) << path;
+        EXPECT_TRUE(r.body.is_object() && r.body.contains("error")) << path << ": " << r.raw;
     }
 }
 

@@ -108,6 +108,8 @@ TEST_F(HouseSocialLoginTest, ANewAccountShowsItsCodeOnceThenAnswers) {
 
     OpenLogin(*sdk);
     HouseLoginDialog& dialog = Dialog(device);
+    EXPECT_TRUE(shown.empty()) << "never inside the call";
+    device.Step();
     EXPECT_EQ(shown, (std::vector<bool>{false})) << "the dialog covers the game";
     EXPECT_TRUE(dialog.nameField().isFocused());
     EXPECT_TRUE(device.scene.input.keysCaptured());
@@ -408,6 +410,7 @@ TEST_F(HouseSocialLoginTest, TheAccountPanelIssuesANewCode) {
     sdk->ShowAccount();
     HouseAccountPanel* panel = HouseAccountPanel::Showing(device.scene);
     ASSERT_NE(panel, nullptr);
+    device.Step();
     EXPECT_EQ(shown, (std::vector<bool>{false}));
     EXPECT_EQ(panel->nameText(), "Ann");
     panel->RequestCode();

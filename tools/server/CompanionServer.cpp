@@ -189,15 +189,26 @@ void CompanionServer::Route(httplib::Server& server) {
         res.status = answer.status;
         res.set_content(answer.body, "text/plain");
     });
-    server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+    // The identity routes answer their own error shape, {"error": text a player can read}.
+    auto identityPath = [](const httplib::Request& req) { return req.path.rfind("/identity/", 0) == 0; };
+    server.set_error_handler(httplib::Server::HandlerWithResponse([identityPath](const httplib::Request& req,
+                                                                                 httplib::Response& res) {
         if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        if (identityPath(req)) {
+            const char* msg = res.status == 404 ? "No such address." : res.status == 413 ? "Request too large." : "Bad request.";
+            LeaderBoardJson::Ordered j = LeaderBoardJson::Ordered::object();
+            j["error"] = msg;
+            res.set_content(LeaderBoardJson::Dump(j), "application/json");
+            return httplib::Server::HandlerResponse::Handled;
+        }
         const char* msg = res.status == 404 ? "no such address" : res.status == 413 ? "request too large" : "bad request";
         const Answer answer = Error(res.status, ERR_HTTP, msg);
         res.set_content(answer.body, "application/json");
         return httplib::Server::HandlerResponse::Handled;
     }));
-    server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        const Answer answer = Error(500, ERR_STORAGE, "internal error");
+    server.set_exception_handler([identityPath](const httplib::Request& req, httplib::Response& res, std::exception_ptr) {
+        const Answer answer = identityPath(req) ? Answer{500, R"({"error":"Something went wrong on the server. Try again later."})"}
+                                                : Error(500, ERR_STORAGE, "internal error");
         res.status = answer.status;
         res.set_content(answer.body, "application/json");
     });

@@ -1,4 +1,4 @@
-// pelmora-server: the local leaderboard, statistics, house-ad and remote-config server the
+// pelmora-server: the local leaderboard, identity, statistics, house-ad and remote-config
 // game's default build settings point at. Usage and the database layout are in
 // tools/server/README.md.
 #include <httplib.h>

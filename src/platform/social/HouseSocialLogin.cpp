@@ -280,9 +280,18 @@ void HouseSocialLogin::CompleteInit(int generation) {
     if (done) done();
 }
 
-void HouseSocialLogin::SetGameShown(bool shown) {
-    HideUnityCallback hide = _onHide;
-    if (hide) hide(shown);
+void HouseSocialLogin::SetGameShown(bool shown, bool later) {
+    if (!later) {
+        HideUnityCallback hide = _onHide;
+        if (hide) hide(shown);
+        return;
+    }
+    // Asked from inside a call of the game's (LogIn, ShowAccount, LogOut): told next frame.
+    if (Scene* scene = Scene::Current()) {
+        scene->dispatcher.Post([owner = std::weak_ptr<HouseSocialLogin*>(_self), shown] {
+            if (auto self = owner.lock()) (*self)->SetGameShown(shown, false);
+        });
+    }
 }
 
 // ---- Login dialog.
@@ -308,21 +317,21 @@ void HouseSocialLogin::LogInWithReadPermissions(const std::vector<std::string>&,
     callbacks.onRegister = [this](const std::string& name) { Register(name); };
     callbacks.onLogin = [this](const std::string& name, const std::string& code) { LogInWithCode(name, code); };
     callbacks.onCancel = [this] {
-        SetGameShown(true);
+        SetGameShown(true, false);
         LoginResult result;
         result.cancelled = true;
         result.rawResult = CANCELLED_RAW;
         AnswerLogin(result);
     };
     callbacks.onDone = [this] {
-        SetGameShown(true);
+        SetGameShown(true, false);
         LoginResult result;
         result.rawResult = std::move(_rawResult);
         _rawResult.clear();
         AnswerLogin(result);
     };
     HouseLoginDialog::Open(*scene, std::move(callbacks));
-    SetGameShown(false);
+    SetGameShown(false, true);
 }
 
 void HouseSocialLogin::AnswerLogin(const LoginResult& result) {
@@ -375,7 +384,7 @@ void HouseSocialLogin::LogInWithCode(const std::string& name, const std::string&
         Accept(account);
         Log::Info("HouseSocialLogin: logged in as user %s", account.userId.c_str());
         dialog->Close();
-        SetGameShown(true);
+        SetGameShown(true, false);
         LoginResult result;
         result.rawResult = std::move(raw);
         AnswerLogin(result);
@@ -390,7 +399,7 @@ void HouseSocialLogin::LogOut() {
     if (Scene* scene = Scene::Current()) {
         if (HouseAccountPanel* panel = HouseAccountPanel::Showing(*scene)) {
             panel->Close();
-            SetGameShown(true);
+            SetGameShown(true, true);
         }
     }
     if (!token.empty()) Post("/identity/logout", {{"token", token}}, nullptr);
@@ -411,9 +420,9 @@ void HouseSocialLogin::ShowAccount() {
     if (!scene || !IsLoggedIn()) return;
     HouseAccountPanel::Callbacks callbacks;
     callbacks.onNewCode = [this] { RequestCode(); };
-    callbacks.onClose = [this] { SetGameShown(true); };
+    callbacks.onClose = [this] { SetGameShown(true, false); };
     HouseAccountPanel::Open(*scene, _name, std::move(callbacks));
-    SetGameShown(false);
+    SetGameShown(false, true);
 }
 
 void HouseSocialLogin::RequestCode() {

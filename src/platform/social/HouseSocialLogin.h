@@ -85,7 +85,8 @@ private:
     void Store() const;
     void Forget();
     void CompleteInit(int generation);
-    void SetGameShown(bool shown);
+    // Tells onHideUnity; later: in the next frame, for calls made from inside the game's.
+    void SetGameShown(bool shown, bool later);
     void RequestCode();
 
     const Settings _settings;
