@@ -1,6 +1,9 @@
 #include "platform/SqliteSettingsStore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cmath>
@@ -171,6 +174,13 @@ SqliteSettingsStore::OpenStatus SqliteSettingsStore::TryOpen(std::string& why) {
         return classify(rc);
     };
 
+    // The store keeps the login's access token: only its owner may read it. SQLite gives
+    // its -wal and -shm files the database file's mode, so that one is enough.
+    const int fd = ::open(_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    }
     int rc = sqlite3_open_v2(_path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) return fail(rc, "open");
     sqlite3_busy_timeout(_db, 2000);

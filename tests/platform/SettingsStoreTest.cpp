@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -241,6 +242,28 @@ TEST(SettingsStoreSqlite, OpenMakesTheFolderAndWritesThroughBeforeSetReturns) {
 
     store->DeleteKey("CurrentLevelIndex");
     EXPECT_EQ(RawValue(db, "CurrentLevelIndex"), std::nullopt);
+}
+
+// The store keeps the login's access token, so no other user of the machine may read it:
+// a new file, its WAL files and one an older build left readable.
+TEST(SettingsStoreSqlite, OnlyItsOwnerCanReadTheFiles) {
+    TempDir dir;
+    const std::string db = dir.File("settings.db");
+    auto modeOf = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+        return st.st_mode & 0777;
+    };
+    {
+        auto store = SqliteSettingsStore::Open(dir.path());
+        store->SetString("social_access_token", "secret");
+        EXPECT_EQ(modeOf(db), 0600u);
+        EXPECT_EQ(modeOf(db + "-wal"), 0600u);
+    }
+    ASSERT_EQ(::chmod(db.c_str(), 0644), 0);
+    auto reopened = SqliteSettingsStore::Open(dir.path());
+    EXPECT_EQ(reopened->GetString("social_access_token"), "secret");
+    EXPECT_EQ(modeOf(db), 0600u);
 }
 
 TEST(SettingsStoreSqlite, OpenWithoutFolderUsesTheDataFolder) {
