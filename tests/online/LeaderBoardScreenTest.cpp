@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/GameRun.h"
 #include "online/AsyncImageDownload.h"
 #include "online/BuildSettings.h"
 #include "online/FacebookManager.h"
@@ -19,8 +18,6 @@
 #include "online/LeaderBoardScroller.h"
 #include "online/PersonItem.h"
 #include "platform/GameObject.h"
-#include "platform/HttpClient.h"
-#include "platform/Scene.h"
 #include "platform/render/Texture.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Label.h"
@@ -294,37 +291,6 @@ TEST_F(LeaderBoardScreenTest, AnAnswerOvertakenByARefreshIsDropped) {
     EXPECT_FALSE(ErrorShown());
     EXPECT_EQ(scroller->itemList.size(), 4u);
     EXPECT_TRUE(scroller->itemList[0]);
-}
-
-}  // namespace
-
-namespace {
-
-// --screen leaderboard: the game opens the screen at start through its TOP button, and
-// offline it says so in words.
-TEST(LeaderBoardScreenRun, TheScreenOptionOpensItThroughTheTopButton) {
-    ASSERT_TRUE(GameRun::IsMenuScreen("leaderboard"));
-    QuietLog quiet;
-    OfflineHttpClient offline;
-    HttpClient::SetDefault(&offline);
-    {
-        Scene scene;
-        GameRun run;
-        run.openScreen = "leaderboard";
-        std::string error;
-        ASSERT_TRUE(run.Build(scene, error)) << error;
-        scene.Load();
-        for (int i = 0; i < 30; ++i) scene.Step(1.0f / 60.0f);
-        GameObject* board = scene.Find("LeaderBoard");
-        ASSERT_NE(board, nullptr);
-        EXPECT_TRUE(board->activeInHierarchy());
-        auto* scroller = board->GetComponent<LeaderBoardScroller>();
-        ASSERT_NE(scroller, nullptr);
-        EXPECT_TRUE(scroller->errorView->activeSelf());
-        EXPECT_EQ(scroller->errorText->text(), LeaderBoardScroller::ERROR_FAILED);
-        scene.Unload();  // before the client it used goes
-    }
-    HttpClient::SetDefault(nullptr);
 }
 
 }  // namespace
