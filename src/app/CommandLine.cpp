@@ -68,7 +68,7 @@ const char* CommandLine::Usage() {
            "  --window              play in the game window (the default); with --bot, watch the\n"
            "                        bot play there\n"
            "  --fullscreen          open the window full screen (F11 toggles it)\n"
-           "  --screen NAME         start with a menu screen open: skins\n"
+           "  --screen NAME         start with a menu screen open: skins, leaderboard\n"
            "  --showcase            show every rendering primitive instead of the game\n"
            "  --screenshot FILE     render offscreen (no display needed) and write PNG files\n"
            "  --screenshot-frames LIST  frames to capture, comma separated (default 60); with\n"

@@ -21,7 +21,7 @@ struct PersonInfo;
 
 class LeaderBoardScroller : public Component {
 public:
-    static constexpr const char* ERROR_FAILED = "Cannot load the leaderboard.\nCheck your connection and try again.";
+    static constexpr const char* ERROR_FAILED = "Cannot load the leaderboard. Check your connection and try again.";
     static constexpr const char* ERROR_EMPTY = "No scores yet. Be the first!";
 
     // Scene references; any may be none.

@@ -71,9 +71,9 @@ struct GameScreens {
     LeaderBoardMenu* leaderBoardMenu = nullptr;
     LeaderBoardScroller* leaderBoardScroller = nullptr;
     AsyncImageDownload* imageDownload = nullptr;
-    // Made but inactive until what they open exists.
     GameObject* loginButton = nullptr;   // shown by the FacebookManager while logged out
     GameObject* logoutButton = nullptr;  // and this one while logged in
+    // Made but inactive until what they open exists.
     GameObject* rateUsButton = nullptr;
     GameObject* privacyButton = nullptr;
     SessionScoreManager* sessionScoreManager = nullptr;

@@ -5,6 +5,8 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -68,8 +70,16 @@ protected:
         BackButton::listeners.Clear();
         auto& http = server.http();
         http.Post("/intf/index", [this](const httplib::Request&, httplib::Response& res) {
-            std::lock_guard<std::mutex> lock(mutex);
-            ++rankRequests;
+            std::unique_lock<std::mutex> lock(mutex);
+            const bool held = ++rankRequests == 1 && holdFirst;
+            if (held) {
+                // The first request fails, but only after the test lets it go.
+                lock.unlock();
+                firstArrived = true;
+                gate.Wait(std::chrono::seconds(10));
+                res.status = 500;
+                return;
+            }
             res.status = status;
             res.set_content(answer, "application/json");
         });
@@ -93,6 +103,8 @@ protected:
         scene.Load();
     }
     void TearDown() override {
+        gate.Open();
+        server.Stop();
         FacebookManager::userID.reset();
         BackButton::listeners.Clear();
         BuildSettings::SetCurrent(saved);
@@ -130,6 +142,9 @@ protected:
     int status = 200;
     std::string answer = RankList({{1, "Ann", "", ""}, {2, "Bob", "", ""}, {3, "Cy", "", ""}});
     int rankRequests = 0;
+    bool holdFirst = false;  // set before the first request
+    std::atomic<bool> firstArrived{false};
+    Gate gate;
     BuildSettings saved;
     ScreenIcons icons;
     GameScreens out;
@@ -252,6 +267,30 @@ TEST_F(LeaderBoardScreenTest, AListThatCannotBeShownGetsTheErrorViewAndRefreshTr
         }
         CloseByBackKey();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The player refreshed while the first request hung; when that one finally fails it must
+// not cover the list the refresh brought.
+TEST_F(LeaderBoardScreenTest, AnAnswerOvertakenByARefreshIsDropped) {
+    QuietLog quiet;
+    holdFirst = true;
+    out.leaderboardButton->GetComponent<AnimatingButton>()->onClick.Invoke();
+    ASSERT_TRUE(StepUntil([this] { return firstArrived.load(); }));
+    EXPECT_TRUE(Loading());
+    scroller->Refresh();
+    ASSERT_TRUE(StepUntil([this] { return !Loading(); }));
+    ASSERT_EQ(scroller->itemList.size(), 4u);
+    gate.Open();
+    StepFor(0.5f);
+    server.Stop();  // the held answer has been delivered or dropped by now
+    Step(5);
+    EXPECT_FALSE(ErrorShown());
+    EXPECT_EQ(scroller->itemList.size(), 4u);
+    EXPECT_TRUE(scroller->itemList[0]);
 }
 
 }  // namespace

@@ -179,6 +179,53 @@ TEST(HouseLoginDialogNames, TheServersRulesArePreChecked) {
     }
 }
 
+// What a register or login answer must hold before the SDK keeps it; a refusal never
+// names the token in its reason.
+TEST(HouseSocialLoginAnswers, OnlyWellFormedAccountsAreKept) {
+    const std::string id(32, 'a'), token(64, 'b');
+    const auto answer = [&](nlohmann::json patch) {
+        nlohmann::json j = {{"userId", id}, {"name", "Ann"}, {"picture", "http://127.0.0.1:8787/identity/avatar/" + id + ".png"},
+                            {"accessToken", token}, {"code", "ABCD-EFGH"}};
+        j.merge_patch(patch);
+        return j.dump();
+    };
+    struct Case {
+        const char* what;
+        std::string body;
+        bool wantCode;
+        bool kept;
+        std::string picture;  // as kept
+    };
+    const std::string avatar = "http://127.0.0.1:8787/identity/avatar/" + id + ".png";
+    const std::vector<Case> cases = {
+        {"register", answer(nlohmann::json::object()), true, true, avatar},
+        {"login without a code", answer({{"code", nullptr}}), false, true, avatar},
+        {"register without a code", answer({{"code", nullptr}}), true, false, ""},
+        {"code not of the alphabet", answer({{"code", "ABCD-EFG1"}}), true, false, ""},
+        {"short token", answer({{"accessToken", "abc"}}), false, false, ""},
+        {"upper-case token", answer({{"accessToken", std::string(64, 'B')}}), false, false, ""},
+        {"user id with a path", answer({{"userId", "../../" + std::string(26, 'a')}}), false, false, ""},
+        {"number as name", answer({{"name", 5}}), false, false, ""},
+        {"name with a newline", answer({{"name", "An\nn"}}), false, false, ""},
+        {"picture not http", answer({{"picture", "file:///etc/passwd"}}), false, true, ""},
+        {"not JSON", "<html>" + token, false, false, ""},
+        {"an array", "[1,2]", false, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HouseSocialLogin::Account account;
+        std::string raw, error;
+        QuietLog log;
+        EXPECT_EQ(HouseSocialLogin::ParseAccount(c.body, c.wantCode, account, raw, error), c.kept) << error;
+        EXPECT_EQ(error.find(token), std::string::npos);
+        if (!c.kept) continue;
+        EXPECT_EQ(account.accessToken, token);
+        EXPECT_EQ(account.picture, c.picture);
+        EXPECT_EQ(raw.find(token), std::string::npos);
+        EXPECT_EQ(raw.find("ABCD-EFGH"), std::string::npos);
+    }
+}
+
 TEST_F(HouseSocialLoginTest, ErrorsShowInTheCardAndTheDialogStaysForAnotherTry) {
     peer.Seed("Taken", "AAAA-BBBB");
     Device device(store);
@@ -313,6 +360,21 @@ TEST_F(HouseSocialLoginTest, ALoginAskedWhileTheDialogIsUpFailsAndLeavesItAlone)
     Dialog(device).Cancel();
     EXPECT_EQ(results.size(), 2u);
     EXPECT_TRUE(results[1].cancelled);
+}
+
+TEST_F(HouseSocialLoginTest, AnSdkThatGoesTakesItsDialogAndItsAnswersWithIt) {
+    Device device(store);
+    auto sdk = MakeSdk(peer.host());
+    InitAndWait(*sdk, device);
+    OpenLogin(*sdk);
+    Dialog(device).nameField().SetText("Gus");
+    Dialog(device).Submit();  // the answer is on its way
+    sdk.reset();
+    EXPECT_FALSE(HouseLoginDialog::Showing(device.scene));
+    device.Step(30);  // the answer arrives with nobody to hear it
+    EXPECT_TRUE(results.empty());
+    EXPECT_FALSE(device.scene.input.keysCaptured());
+    EXPECT_FALSE(device.scene.input.textInputActive());
 }
 
 TEST_F(HouseSocialLoginTest, TheStoredLoginIsConfirmedForgottenOn401AndKeptOffline) {

@@ -78,7 +78,13 @@ struct HouseSocialLogin::Pending {
 HouseSocialLogin::HouseSocialLogin() : HouseSocialLogin(Settings{}) {}
 HouseSocialLogin::HouseSocialLogin(Settings settings)
     : _settings(std::move(settings)), _self(std::make_shared<HouseSocialLogin*>(this)) {}
-HouseSocialLogin::~HouseSocialLogin() = default;
+HouseSocialLogin::~HouseSocialLogin() {
+    // Their buttons call back into this SDK: they go down with it.
+    if (Scene* scene = Scene::Current()) {
+        if (HouseLoginDialog* dialog = HouseLoginDialog::Showing(*scene)) dialog->Close();
+        if (HouseAccountPanel* panel = HouseAccountPanel::Showing(*scene)) panel->Close();
+    }
+}
 
 bool HouseSocialLogin::Post(const char* path, const std::vector<std::pair<std::string, std::string>>& fields,
                             Handler handler) {

@@ -40,7 +40,8 @@ public:
 
     HouseSocialLogin();
     explicit HouseSocialLogin(Settings settings);
-    // Answers still on their way are dropped; a dialog or panel still up stays inert.
+    // Answers still on their way are dropped; a dialog or panel still up is closed
+    // without calling anything back.
     ~HouseSocialLogin() override;
     HouseSocialLogin(const HouseSocialLogin&) = delete;
     HouseSocialLogin& operator=(const HouseSocialLogin&) = delete;
