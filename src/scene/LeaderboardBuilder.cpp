@@ -61,11 +61,14 @@ Template PersonRow(Scene& scene, const ScreenIcons& icons) {
         picture.cornerRadius = PILL;
         item.picture = &picture;
 
-        item.personName = &Text(scene, "Name", b, "", {0, 0.5f}, {325, 28}, 360, 46, INK, Label::Alignment::Left);
-        item.local = &Text(scene, "Country", b, "", {0, 0.5f}, {325, -34}, 360, 34, MUTED, Label::Alignment::Left);
+        item.personName = &Text(scene, "Name", b, "", {0, 0.5f}, {325, 28}, 340, 46, INK, Label::Alignment::Left);
+        item.local = &Text(scene, "Country", b, "", {0, 0.5f}, {325, -34}, 340, 34, MUTED, Label::Alignment::Left);
         item.score = &Text(scene, "Score", b, "", {1, 0.5f}, {-120, 26}, 200, 56, YELLOW, Label::Alignment::Right);
         item.levelText = &Text(scene, "Level", b, "", {1, 0.5f}, {-120, -36}, 200, 32, MUTED, Label::Alignment::Right);
-        for (Label* text : {item.personName.Get(), item.local.Get(), item.levelText.Get()}) text->richText = false;
+        for (Label* text : {item.personName.Get(), item.local.Get(), item.levelText.Get()}) {
+            text->richText = false;
+            text->shrinkToFit = true;
+        }
         // Anchored by their left edge, not their middle.
         for (Label* text : {item.personName.Get(), item.local.Get()}) text->gameObject().GetComponent<RectTransform>()->pivot = {0, 0.5f};
         for (Label* text : {item.score.Get(), item.levelText.Get()}) {

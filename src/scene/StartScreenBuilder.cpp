@@ -74,6 +74,7 @@ void ProfileView(Scene& scene, Transform& parent, FacebookManager& facebook) {
     facebook.profilePicture = &Fill(Rect(scene, "Picture", frame.transform(), {0.5f, 0.5f}, {0, 0}, {84, 84}), INK, PILL);
     Label& name = Text(scene, "Name", rt.transform(), "", {0, 0.5f}, {370, 0}, 440, 46, INK);
     name.richText = false;  // the player typed it
+    name.shrinkToFit = true;
     name.alignment = Label::Alignment::Left;
     facebook.profileName = &name;
     facebook.profileView = &go;

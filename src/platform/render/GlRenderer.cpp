@@ -856,7 +856,11 @@ void GlRenderer::Impl::DrawUi(Scene& scene, Stats& stats) {
         const std::string& text = label->plain();
         if (!QuadRoom(static_cast<int>(text.size()) * 2)) continue;
         const UiRect r = n.rect->screenRect();
-        const float px = label->fontSize * scale / static_cast<float>(FONT_PIXEL_SIZE);
+        float px = label->fontSize * scale / static_cast<float>(FONT_PIXEL_SIZE);
+        if (label->shrinkToFit && !label->wrap && px > 0.0f) {
+            const float width = static_cast<float>(font.TextWidth(text.data(), text.size()));
+            if (width * px > r.width && width > 0.0f) px = r.width / width;
+        }
         const float maxWidth = px > 0.0f ? r.width / px : 0.0f;  // in font pixels, as lines are measured
         text::Line line = text::NextLine(font, text, 0, label->wrap, maxWidth);
         const int lineCount = line.last ? 1 : text::CountLines(font, text, label->wrap, maxWidth);

@@ -34,6 +34,9 @@ public:
     // word wider than the rect is cut between characters). Without it a line wider than
     // the rect overhangs it. Lines are the font's line height apart.
     bool wrap = false;
+    // A single line (no wrap) wider than the rect is drawn smaller, so that it fits: names
+    // players typed beside a score.
+    bool shrinkToFit = false;
     // False: the text is shown exactly as given, tags and all (names players typed).
     // Takes effect at the next SetText.
     bool richText = true;
