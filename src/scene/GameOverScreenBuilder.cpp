@@ -66,7 +66,8 @@ GameOverPopup& BuildGameOverScreen(Scene& scene, const ScreenLinks& links, Trans
     GameObject& skins = RoundButton(scene, "SkinsButton", menu.transform(), {-110, 200}, "<b>SKINS</b>");
     GameObject& top = RoundButton(scene, "LeaderboardButton", menu.transform(), {110, 200}, "<b>TOP</b>");
     skins.SetActive(false);
-    top.SetActive(false);
+    top.SetActive(false);  // until the leaderboard is built
+    out.gameOverLeaderboardButton = &top;
 
     // The top-ten celebration goes off on the track behind the screen's upper half.
     ParticleSystem& explosion = Burst(scene, "TopTenExplosion", links.holder, 3.0f, 160, 9.0f, 0.35f, 1.2f);

@@ -68,6 +68,7 @@ struct GameScreens {
     GameObject* skinsButton = nullptr;  // opens the shop (inactive without one)
     SkinsPopup* skinsPopup = nullptr;
     GameObject* leaderboardButton = nullptr;  // opens the leaderboard
+    GameObject* gameOverLeaderboardButton = nullptr;  // the game-over screen's, likewise
     LeaderBoardMenu* leaderBoardMenu = nullptr;
     LeaderBoardScroller* leaderBoardScroller = nullptr;
     AsyncImageDownload* imageDownload = nullptr;

@@ -148,7 +148,9 @@ void BuildLeaderboard(Scene& scene, Transform& root, const ScreenIcons& icons, G
     out.leaderBoardMenu = &menu;
     out.leaderBoardScroller = &scroller;
 
-    if (GameObject* top = out.leaderboardButton) {
+    // The TOP buttons of the start and the game-over screens.
+    for (GameObject* top : {out.leaderboardButton, out.gameOverLeaderboardButton}) {
+        if (!top) continue;
         top->GetComponent<AnimatingButton>()->onClick.Subscribe(&menu, &LeaderBoardMenu::OpenLeaderBoard);
         top->SetActive(true);
     }

@@ -18,6 +18,10 @@
 #include "online/BuildSettings.h"
 #include "online/FacebookManager.h"
 #include "online/LeaderBoardModel.h"
+#include "online/LeaderBoardScroller.h"
+#include "online/PersonItem.h"
+#include "platform/render/Texture.h"
+#include "platform/ui/UiImage.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
 #include "platform/SettingsStore.h"
@@ -207,6 +211,23 @@ TEST_F(LoginRunTest, ATopTenPlayerLogsInFromTheInvitationAndIsListedUnderTheName
         EXPECT_EQ(list[0].facebookId, *FacebookManager::userID);
         EXPECT_EQ(list[0].head.rfind("http://", 0), 0u) << list[0].head;
         EXPECT_EQ(list[0].accessToken, "") << "nobody's token is handed out";
+
+        // The game-over screen's TOP lists the player, marked as their own row, with the
+        // avatar the server drew.
+        game.TapOn("LeaderboardButton", &game.gameOver->gameObject());
+        LeaderBoardScroller* board = game.scene.FindObjectOfType<LeaderBoardScroller>(true);
+        ASSERT_NE(board, nullptr);
+        PersonItem* row = nullptr;
+        ASSERT_TRUE(game.StepUntil([&] {
+            GameObject* first = board->itemList.empty() ? nullptr : board->itemList.front().Get();
+            row = first ? first->GetComponent<PersonItem>() : nullptr;
+            return row && row->picture && row->picture->sprite && row->picture->sprite->width() == 128;
+        }));
+        EXPECT_EQ(row->personName->text(), "Zoë");
+        EXPECT_TRUE(row->isOwnRow());
+        game.TapOn("CloseButton", &board->gameObject());
+        EXPECT_TRUE(game.StepUntil([&] { return !board->gameObject().activeInHierarchy(); }, std::chrono::seconds(2)));
+        EXPECT_TRUE(game.state->IsGameOver()) << "looking at the list started no game";
 
         // Logged in now, the continue control goes on to the next game.
         game.TapOn("Continue", &game.gameOver->gameObject());
