@@ -16,10 +16,10 @@ FBLoginPopup& BuildLoginInvitation(Scene& scene, Transform& root, GameOverPopup&
     RectTransform& dialog = Full(scene, "FBLoginPopup", root);
     Fill(dialog, Color{DEEP.r, DEEP.g, DEEP.b, 0.7f}, 0.0f, true);
     auto& login = dialog.gameObject().AddComponent<FBLoginPopup>();
-    RectTransform& box = Card(scene, "Card", dialog.transform(), {0.5f, 0.5f}, {0, 0}, {1040, 620}, 0.97f);
+    RectTransform& box = Card(scene, "Card", dialog.transform(), {0.5f, 0.5f}, {0, 0}, {1040, 780}, 0.97f);
     Transform& b = box.transform();
-    Text(scene, "Title", b, "<b>TOP 10!</b>", {0.5f, 1}, {0, -120}, 1000, 100, YELLOW);
-    Label& message = Text(scene, "Message", b, "", {0.5f, 0.5f}, {0, 30}, 920, 44, INK);
+    Text(scene, "Title", b, "<b>TOP 10!</b>", {0.5f, 1}, {0, -110}, 1000, 100, YELLOW);
+    Label& message = Text(scene, "Message", b, "", {0.5f, 0.5f}, {0, 70}, 920, 44, INK);
     message.wrap = true;  // the invitation runs to four lines
     message.gameObject().GetComponent<RectTransform>()->sizeDelta.y = 280.0f;
     login.ratingText = &message;
