@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/DataFile.h"
+#include "platform/UrlOpener.h"
 
 namespace {
 
@@ -53,6 +54,10 @@ bool BuildSettings::Validate(std::string& error) const {
     if (!IsHost(adsHost)) problems.push_back("'adsHost' must be a host or host:port");
     if (!IsHost(remoteConfigHost)) problems.push_back("'remoteConfigHost' must be a host or host:port");
     if (!IsHost(identityHost)) problems.push_back("'identityHost' must be a host or host:port");
+    if (!UrlOpener::IsOpenable(storePageUrl) || storePageUrl.find_first_of("?#") != std::string::npos) {
+        problems.push_back("'storePageUrl' must be an http(s) address without a query");
+    }
+    if (!UrlOpener::IsOpenable(privacyPolicyUrl)) problems.push_back("'privacyPolicyUrl' must be an http(s) address");
     struct AdId {
         const char* name;
         const std::string& value;
@@ -98,6 +103,8 @@ bool BuildSettings::LoadFile(const std::string& path, BuildSettings& out, std::s
             {"adsHost", &read.adsHost, false},
             {"remoteConfigHost", &read.remoteConfigHost, false},
             {"identityHost", &read.identityHost, false},
+            {"storePageUrl", &read.storePageUrl, false},
+            {"privacyPolicyUrl", &read.privacyPolicyUrl, false},
             {"admobAppId", &read.admobAppId, false},
             {"admobInterstitialId", &read.admobInterstitialId, false},
             {"admobRewardVideoId", &read.admobRewardVideoId, false},

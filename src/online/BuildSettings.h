@@ -20,6 +20,10 @@ struct BuildSettings {
     std::string adsHost = "127.0.0.1:8787";
     std::string remoteConfigHost = "127.0.0.1:8787";
     std::string identityHost = "127.0.0.1:8787";  // the social login's accounts
+    // Pages the menu opens in the browser: http(s) addresses. The store page gets
+    // "?id=" and the application's id, so it has no query of its own.
+    std::string storePageUrl = "https://play.google.com/store/apps/details";
+    std::string privacyPolicyUrl = "http://127.0.0.1:8787/privacy";
     // The ad network's identifiers: 1 to MAX_AD_ID_LENGTH printable ASCII characters.
     static constexpr int MAX_AD_ID_LENGTH = 128;
     std::string admobAppId = "pelmora-house-app";
@@ -41,7 +45,7 @@ struct BuildSettings {
     bool Validate(std::string& error) const;
 
     // Reads a JSON object whose fields (the names of the members above: "statisticsHost",
-    // "leaderboardHost", "adsHost", "remoteConfigHost", "identityHost", "admobAppId", "admobInterstitialId",
+    // "leaderboardHost", "adsHost", "remoteConfigHost", "identityHost", "storePageUrl", "privacyPolicyUrl", "admobAppId", "admobInterstitialId",
     // "admobRewardVideoId", "admobBannerId", "desKey", "tokenPrefix", "tokenSuffix")
     // override the defaults; a field left out keeps its
     // default, an unknown field is an error (a misspelt key must not pass silently).

@@ -9,7 +9,7 @@
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
-#include "platform/Toast.h"
+#include "ui/ToastUtil.h"
 #include "platform/social/SocialLoginSdk.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/UiImage.h"
@@ -90,22 +90,22 @@ void FacebookManager::HandleResult(const LoginResult& result) {
     loginOnce = false;
     if (!result.error.empty()) {
         Log::Info("FacebookManager: login failed: %s", result.error.c_str());
-        Toast::Show(TOAST_LOGIN_FAILED);
+        ToastUtil::Instance().showToast(TOAST_LOGIN_FAILED);
         return;
     }
     if (result.cancelled) {
         // The raw result never holds the token, so it may be logged.
         Log::Info("FacebookManager: login cancelled: %s", result.rawResult.c_str());
-        Toast::Show(TOAST_LOGIN_FAILED);
+        ToastUtil::Instance().showToast(TOAST_LOGIN_FAILED);
         return;
     }
     if (!result.rawResult.empty()) {
-        Toast::Show(TOAST_LOGIN_SUCCESS);
+        ToastUtil::Instance().showToast(TOAST_LOGIN_SUCCESS);
         LoggedSuccefull();
         LoginSuccess.Invoke();
         return;
     }
-    Toast::Show(TOAST_LOGIN_FAILED);
+    ToastUtil::Instance().showToast(TOAST_LOGIN_FAILED);
 }
 
 void FacebookManager::LoggedSuccefull() {

@@ -2,6 +2,8 @@
 
 #include "flow/ResetPlayer.h"
 #include "flow/SessionScoreManager.h"
+#include "online/BuildSettings.h"
+#include "flow/LevelManager.h"
 #include "online/FacebookManager.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
@@ -17,6 +19,9 @@
 #include "ui/AnimatingButton.h"
 #include "ui/AnimatingToggle.h"
 #include "ui/ButtonAnimation.h"
+#include "ui/PolicyLink.h"
+#include "ui/RateUsComponent.h"
+#include "ui/RateUsManager.h"
 #include "ui/RestartPopup.h"
 #include "ui/SoundManager.h"
 #include "ui/ToggleButtonAnimation.h"
@@ -126,9 +131,16 @@ RestartPopup& BuildStartScreen(Scene& scene, const ScreenLinks& links, Transform
     out.rateUsButton = &RoundButton(scene, "RateUsButton", u, {0, 100}, "<b>RATE</b>");
     out.privacyButton = &RoundButton(scene, "PrivacyButton", u, {220, 100}, "<b>INFO</b>");
     out.logoutButton = &RoundButton(scene, "LogoutButton", u, {-220, 100}, "<b>LOGOUT</b>");
-    for (GameObject* b : {out.skinsButton, out.leaderboardButton, out.logoutButton, out.rateUsButton, out.privacyButton}) {
-        b->SetActive(false);
-    }
+    for (GameObject* b : {out.skinsButton, out.leaderboardButton, out.logoutButton}) b->SetActive(false);
+    // The two pages that leave the game: the store's rating and the privacy policy.
+    auto& rate = menu.gameObject().AddComponent<RateUsComponent>();
+    auto& rateManager = menu.gameObject().AddComponent<RateUsManager>();
+    rateManager.levelManager = &links.levelManager;
+    rateManager._rateUsComponent = &rate;
+    out.rateUsButton->GetComponent<AnimatingButton>()->onClick.Subscribe(&rate, &RateUsComponent::ShowRateUs);
+    auto& policy = menu.gameObject().AddComponent<PolicyLink>();
+    policy.policyPageURL = BuildSettings::Current().privacyPolicyUrl;
+    out.privacyButton->GetComponent<AnimatingButton>()->onClick.Subscribe(&policy, &PolicyLink::OpenLink);
     // The manager shows one of the two once its login service has started.
     if (FacebookManager* facebook = out.facebookManager) {
         facebook->facebookLoginButton = out.loginButton;

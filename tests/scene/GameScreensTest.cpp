@@ -207,7 +207,7 @@ TEST_F(GameScreensTest, EveryScreenIsBoundToItsPartners) {
 
 TEST_F(GameScreensTest, WhatIsNotUpYetIsInactiveAtLoad) {
     GameObject& menu = start->menuButtonsGroup->gameObject();
-    for (const char* name : {"LogoutButton", "RateUsButton", "PrivacyButton", "LoginGuideRight"}) {
+    for (const char* name : {"LogoutButton", "LoginGuideRight"}) {
         GameObject* button = Under(menu, name);
         ASSERT_NE(button, nullptr) << name;
         EXPECT_FALSE(button->activeSelf()) << name;
@@ -216,7 +216,7 @@ TEST_F(GameScreensTest, WhatIsNotUpYetIsInactiveAtLoad) {
     ASSERT_NE(profile, nullptr);
     EXPECT_FALSE(profile->activeSelf()) << "nobody is logged in";
     // A fresh installation that is not logged in: the login button with its hint.
-    for (const char* name : {"SkinsButton", "LeaderboardButton", "SoundButton", "VibrationButton", "LoginButton", "LoginGuide"}) {
+    for (const char* name : {"SkinsButton", "LeaderboardButton", "SoundButton", "VibrationButton", "LoginButton", "LoginGuide", "RateUsButton", "PrivacyButton"}) {
         GameObject* toggle = Under(menu, name);
         ASSERT_NE(toggle, nullptr) << name;
         EXPECT_TRUE(toggle->activeInHierarchy()) << name;

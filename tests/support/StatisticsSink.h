@@ -16,6 +16,9 @@
 class StatisticsSink {
 public:
     StatisticsSink() {
+        // One request per connection: a client's idle kept-alive connection would hold the
+        // server's stop for its keep-alive time-out.
+        _server.set_keep_alive_max_count(1);
         _server.Get("/pelmora", [this](const httplib::Request& req, httplib::Response& res) {
             {
                 std::lock_guard<std::mutex> lock(_mutex);

@@ -24,6 +24,29 @@ CompanionServer::Answer Error(int status, int code, const char* msg) {
 
 int Now() { return static_cast<int>(std::time(nullptr)); }
 
+// What the game's INFO button opens: what this server keeps about a player.
+constexpr const char* PRIVACY_PAGE = R"(<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>Pelmora: privacy</title>
+<style>body{font-family:sans-serif;max-width:40em;margin:2em auto;padding:0 1em;line-height:1.5;color:#161d38}</style>
+</head><body>
+<h1>Pelmora and your data</h1>
+<p>This server keeps what the game sends it, and nothing else:</p>
+<ul>
+<li><b>Usage statistics</b>: what you do in the game (starts, runs, menu taps, ads seen) with an
+identifier made from your device, the game's version, the device's brand, model and system
+version, and your system language. Every statistics request is stored as it came.</li>
+<li><b>Leaderboard</b>: your best score, the level and the country sent with it, if you are
+logged in. Without a login a score is ranked and not kept.</li>
+<li><b>Login</b>: the display name you picked, and your access tokens and device code, kept
+only as hashes. Logging out on a device ends that device's token.</li>
+<li><b>House ads</b>: which ads were filled and whether they were shown, clicked, watched
+to the end or skipped.</li>
+</ul>
+<p>The game keeps its own settings, your login and the pictures of the leaderboard on your
+device, in its data folder.</p>
+</body></html>
+)";
+
 bool SameText(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     unsigned char diff = 0;
@@ -182,6 +205,9 @@ void CompanionServer::Route(httplib::Server& server) {
         const Answer answer = HandleLeaderboard(token, hasData ? &data : nullptr);
         res.status = answer.status;
         res.set_content(answer.body, "application/json");
+    });
+    server.Get("/privacy", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(PRIVACY_PAGE, "text/html; charset=utf-8");
     });
     server.Get("/pelmora", [this](const httplib::Request& req, httplib::Response& res) {
         const std::size_t q = req.target.find('?');
