@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "online/BuildSettings.h"
 #include "online/FacebookManager.h"
 #include "online/FirebaseManager.h"
+#include "online/InitStatistic.h"
 #include "online/LeaderBoardModel.h"
 #include "online/LeaderBoardScroller.h"
 #include "platform/GameObject.h"
@@ -470,6 +472,24 @@ TEST_F(StatisticsEventsRunTest, ScriptedPlaySendsEveryActionWithItsTypeAndExtras
         for (const Expected& row : table) known = known || e.action == row.action;
         EXPECT_TRUE(known) << e.type << "/" << e.action;
     }
+}
+
+// A later launch with both settings off and a skin chosen earlier: setting the toggles
+// and wearing the stored skin again are no player's doing and send nothing.
+TEST_F(StatisticsEventsRunTest, RestoringStoredSettingsAndSkinAtStartSendsNoClickEvents) {
+    store.SetInt("IsSoundOn", 0);
+    store.SetInt("IsVibrationOn", 0);
+    store.SetInt("selectedSkin", 1);
+    store.SetInt(InitStatistic::KEY_APP_NEW_INSTALL, 1);
+    Load();
+    ASSERT_TRUE(StepUntil([&] { return CountOf(StoredEvents(db), "app_open") == 1; }));
+    Step(60);
+    TapOn("LeaderboardButton");  // a later event: everything sent before it is in
+    ASSERT_TRUE(StepUntil([&] { return CountOf(StoredEvents(db), "click_leaderboard") == 1; }));
+    std::vector<std::string> actions;
+    for (const Event& e : StoredEvents(db)) actions.push_back(e.action);
+    std::sort(actions.begin(), actions.end());
+    EXPECT_EQ(actions, (std::vector<std::string>{"app_open", "click_leaderboard"}));
 }
 
 }  // namespace
