@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr const char* KEY_NAMES[KEY_CODE_COUNT] = {"A", "Escape", "Z", "F9"};
-static_assert(static_cast<int>(KeyCode::F9) + 1 == KEY_CODE_COUNT, "KEY_NAMES out of date");
+constexpr const char* KEY_NAMES[KEY_CODE_COUNT] = {"A", "Escape", "Z", "F9", "F10", "F12"};
+static_assert(static_cast<int>(KeyCode::F12) + 1 == KEY_CODE_COUNT, "KEY_NAMES out of date");
 
 // Script names of window keys that press a game key.
 struct KeyAlias {

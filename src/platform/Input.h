@@ -12,12 +12,12 @@
 #include "platform/MathTypes.h"
 
 // The game's keys. A is the tap (the window maps Space, Enter and a controller's A
-// button to it); Escape doubles as the device back key (a controller's B). F9 opens the
-// development builds' ad test panel.
-enum class KeyCode { A, Escape, Z, F9 };
-constexpr int KEY_CODE_COUNT = 4;
+// button to it); Escape doubles as the device back key (a controller's B). Development
+// builds: F9 opens the ad test panel, F10 the statistics overlay, F12 takes a screenshot.
+enum class KeyCode { A, Escape, Z, F9, F10, F12 };
+constexpr int KEY_CODE_COUNT = 6;
 
-// The names used in script files: "A", "Escape", "Z", "F9".
+// The names used in script files: "A", "Escape", "Z", "F9", "F10", "F12".
 const char* KeyCodeName(KeyCode key);
 
 // The keys a text field edits with. While text input is on the window sends these in

@@ -15,6 +15,7 @@
 #include "scene/CrossPromoBuilder.h"
 #if PELMORA_DEVELOPMENT_BUILD
 #include "scene/AdsTesterBuilder.h"
+#include "scene/DebugOverlayBuilder.h"
 #endif
 #include "scene/FinishLineBuilder.h"
 #include "scene/GameOverScreenBuilder.h"
@@ -76,6 +77,7 @@ GameScreens BuildGameScreens(Scene& scene, const ScreenLinks& links) {
     BuildFinishLine(scene, links, icons, out);
 #if PELMORA_DEVELOPMENT_BUILD
     BuildAdsTester(scene, root, *out.adsManager);  // F9; over everything
+    BuildDebugOverlay(scene, root, links.levelManager, out.sessionScoreManager);  // F10, F12
 #endif
     return out;
 }

@@ -35,6 +35,8 @@ public:
         if (scene().input.GetKeyDown(KeyCode::Escape)) calls.push_back("key Escape @" + std::to_string(frame));
         if (scene().input.GetKeyDown(KeyCode::A)) calls.push_back("key A @" + std::to_string(frame));
         if (scene().input.GetKeyDown(KeyCode::Z)) calls.push_back("key Z @" + std::to_string(frame));
+        if (scene().input.GetKeyDown(KeyCode::F10)) calls.push_back("key F10 @" + std::to_string(frame));
+        if (scene().input.GetKeyDown(KeyCode::F12)) calls.push_back("key F12 @" + std::to_string(frame));
         if (scene().input.GetPointerDown()) {
             const Vector2 p = scene().input.pointerPosition();
             calls.push_back("down " + std::to_string(static_cast<int>(p.x)) + "," + std::to_string(static_cast<int>(p.y)));
@@ -192,7 +194,8 @@ void PushControllerButton(Uint8 button) {
 }
 
 // Every way a player taps or goes back, one per frame: Space and Enter tap like A, a
-// controller's A taps and its B is the back key; other buttons do nothing.
+// controller's A taps and its B is the back key; other buttons do nothing. The
+// development keys F10 and F12 come through under their own names.
 TEST_F(WindowTest, TapAndBackKeysAndControllerButtonsMapToTheGameKeys) {
     struct Case {
         const char* name;
@@ -204,6 +207,8 @@ TEST_F(WindowTest, TapAndBackKeysAndControllerButtonsMapToTheGameKeys) {
         {"Enter", [] { PushKey(SDLK_RETURN); }, "key A"},
         {"keypad Enter", [] { PushKey(SDLK_KP_ENTER); }, "key A"},
         {"device back", [] { PushKey(SDLK_AC_BACK); }, "key Escape"},
+        {"F10, the statistics overlay", [] { PushKey(SDLK_F10); }, "key F10"},
+        {"F12, a screenshot", [] { PushKey(SDLK_F12); }, "key F12"},
         {"controller A", [] { PushControllerButton(SDL_CONTROLLER_BUTTON_A); }, "key A"},
         {"controller B", [] { PushControllerButton(SDL_CONTROLLER_BUTTON_B); }, "key Escape"},
         {"controller X", [] { PushControllerButton(SDL_CONTROLLER_BUTTON_X); }, nullptr},

@@ -161,6 +161,8 @@ bool GameKeyOf(SDL_Keycode key, KeyCode& out) {
         case SDLK_AC_BACK: out = KeyCode::Escape; return true;
         case SDLK_z: out = KeyCode::Z; return true;
         case SDLK_F9: out = KeyCode::F9; return true;
+        case SDLK_F10: out = KeyCode::F10; return true;
+        case SDLK_F12: out = KeyCode::F12; return true;
         default: return false;
     }
 }

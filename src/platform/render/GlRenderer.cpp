@@ -938,6 +938,13 @@ void GlRenderer::Impl::DrawUi(Scene& scene, Stats& stats) {
     glEnable(GL_DEPTH_TEST);
 }
 
+IFrameRenderer::FrameCounts GlRenderer::lastFrameCounts() const {
+    FrameCounts counts;
+    counts.drawCalls = _stats.drawCalls;
+    counts.objectsDrawn = _stats.meshes + _stats.sprites + _stats.texts + _stats.particles + _stats.uiImages + _stats.uiLabels;
+    return counts;
+}
+
 bool GlRenderer::ReadPixels(int width, int height, std::vector<std::uint8_t>& rgba) const {
     if (width <= 0 || height <= 0) return false;
     const std::size_t row = static_cast<std::size_t>(width) * 4u;

@@ -39,10 +39,11 @@ public:
 
     void Render(Scene& scene) override;
     const Stats& lastStats() const { return _stats; }
+    FrameCounts lastFrameCounts() const override;
 
     // The frame just drawn (call before the buffer swap), RGBA, row 0 at the top.
     // False when the size is not positive.
-    bool ReadPixels(int width, int height, std::vector<std::uint8_t>& rgba) const;
+    bool ReadPixels(int width, int height, std::vector<std::uint8_t>& rgba) const override;
 
 private:
     struct Impl;
