@@ -401,6 +401,11 @@ TEST_F(StatisticsEventsRunTest, ScriptedPlaySendsEveryActionWithItsTypeAndExtras
     Step(30);  // stragglers
 
     const std::string level = std::to_string(STORED_LEVEL_INDEX + 1);
+#if PELMORA_DEVELOPMENT_BUILD
+    const int panelVideos = 1;  // the panel's video, closed early
+#else
+    const int panelVideos = 0;
+#endif
     struct Expected {
         const char* type;
         const char* action;
@@ -427,9 +432,9 @@ TEST_F(StatisticsEventsRunTest, ScriptedPlaySendsEveryActionWithItsTypeAndExtras
         {"main_func_env", "fb_dialog_login_click", {}, {}, 1},
         {"main_func_env", "fb_dialog_quit", {}, {}, 1},
         {"ad_env", "click_reward_skip", {}, {}, 1},
-        {"ad_env", "reward_show", {"HouseAdapter"}, {}, 2},
+        {"ad_env", "reward_show", {"HouseAdapter"}, {}, 1 + panelVideos},
         {"ad_env", "reward_click", {"HouseAdapter"}, {}, 1},
-        {"ad_env", "reward_skip", {"HouseAdapter"}, {}, 1},
+        {"ad_env", "reward_skip", {"HouseAdapter"}, {}, panelVideos},
         {"ad_env", "interstitial_show", {"HouseAdapter"}, {}, 1},
         {"ad_env", "interstitial_click", {"HouseAdapter"}, {}, 1},
 #if PELMORA_DEVELOPMENT_BUILD
