@@ -266,7 +266,14 @@ protected:
     ServerProcess server;
     std::string db;
     BuildSettings saved;
-    LoggingUrlOpener urls;
+    // What the game opened in the browser, in order; nothing is launched.
+    struct RecordingUrls : IUrlOpener {
+        bool Open(const std::string& url) override {
+            opened.push_back(url);
+            return true;
+        }
+        std::vector<std::string> opened;
+    } urls;
     std::unique_ptr<HouseSocialLogin> login;
     std::unique_ptr<HouseAdSdk> ads;
     std::unique_ptr<HouseCrossPromoSdk> promo;
@@ -306,6 +313,14 @@ TEST_F(StatisticsEventsRunTest, ScriptedPlaySendsEveryActionWithItsTypeAndExtras
     RegisterInDialog("Ada");
     TapOn("LogoutButton");
     ASSERT_FALSE(FacebookManager::IsLoggedIn());
+
+    // RATE opens the store page; INFO the privacy page, which counts nothing.
+    TapOn("RateUsButton");
+    TapOn("PrivacyButton");
+    ASSERT_GE(urls.opened.size(), 2u);
+    EXPECT_EQ(urls.opened[urls.opened.size() - 2],
+              BuildSettings::Current().storePageUrl + "?id=com.farrowlight.pelmora");
+    EXPECT_EQ(urls.opened.back(), BuildSettings::Current().privacyPolicyUrl);
 
     // The leaderboard, opened and closed.
     LeaderBoardScroller* board = scene.FindObjectOfType<LeaderBoardScroller>(true);
@@ -420,6 +435,7 @@ TEST_F(StatisticsEventsRunTest, ScriptedPlaySendsEveryActionWithItsTypeAndExtras
         {"main_func_env", "game_restart", {level}, {}, 2},
         {"main_func_env", "death_hit", {}, {}, 1},
         {"main_func_env", "death_quit", {}, {}, 1},
+        {"main_func_env", "click_rateus", {}, {}, 1},
         {"main_func_env", "click_leaderboard", {}, {}, 1},
         {"main_func_env", "click_virbrate", {"False"}, {"True"}, 2},
         {"main_func_env", "click_sound", {"False"}, {"True"}, 2},
