@@ -39,7 +39,8 @@ DebugOverlay BuildDebugOverlay(Scene& scene, Transform& root, LevelManager& leve
     statistics.fpsPanel = &fps.gameObject();
     fps.gameObject().SetActive(false);
 
-    RectTransform& overlay = Rect(scene, "StatisticsOverlay", holder.transform(), {0.5f, 1}, {0, -400}, {940, 900});
+    // Its top 260 below the screen's, under the level bar and the score.
+    RectTransform& overlay = Rect(scene, "StatisticsOverlay", holder.transform(), {0.5f, 1}, {0, -710}, {940, 900});
     Transform& o = overlay.transform();
     AnimatingButton& toggle =
         PillButton(scene, "ShowStatistics", o, {0.5f, 1}, {-150, -60}, {600, 110}, BLUE, StatisticsUI::SHOW_TEXT, 40, INK);
@@ -49,7 +50,7 @@ DebugOverlay BuildDebugOverlay(Scene& scene, Transform& root, LevelManager& leve
     statistics.buttonText = toggle.gameObject().GetComponentInChildren<Label>(true);
 
     RectTransform& panel = Card(scene, "StatisticsPanel", o, {0.5f, 1}, {0, -510}, {940, 760}, 0.95f);
-    Fill(panel, WithAlpha(CARD, 0.0f), 0.0f, true);  // taps on the panel stay off the game
+    Fill(panel, WithAlpha(CARD, 0.6f), 0.0f, true);  // darker for reading; taps on it stay off the game
     Label& text = Text(scene, "Text", panel.transform(), "", {0.5f, 0.5f}, {0, 0}, 880, 34, INK, Label::Alignment::Left);
     text.wrap = true;
     text.gameObject().GetComponent<RectTransform>()->sizeDelta.y = 720.0f;

@@ -106,16 +106,17 @@ std::string StatisticsUI::BuildStatisticsText() const {
         Line(out, "head %.1f..%.1f, camera max %.1f, kill %.1f s", d.playerInitialSpeed, d.playerMaxSpeed,
              d.cameraMaxSpeed, d.cameraKillTime);
         Line(out, "block difficulty %.2f, range %d", d.blockHpDifficulty, d.blockHpRelativeRange);
-        Line(out, "obstacles %.1f..%.1f s, pick-ups %.1f s, power-ups %.1f s", d.obstacleMinPeriodInSeconds,
-             d.obstacleMaxPeriodInSeconds, d.collectiblePeriodInSeconds, d.powerUpPeriodInSeconds);
+        Line(out, "obstacles every %.1f..%.1f s", d.obstacleMinPeriodInSeconds, d.obstacleMaxPeriodInSeconds);
+        Line(out, "pick-ups every %.1f s, power-ups every %.1f s", d.collectiblePeriodInSeconds, d.powerUpPeriodInSeconds);
     }
     if (const SessionScoreManager* session = sessionScoreManager.Get()) {
         Line(out, "session score %d, best %d", session->SessionScore(), session->SessionBestScore());
     }
     Line(out, "games played %d", scene().settings().GetInt(ChallengeManager::PLAYED_GAMES_KEY, 0));
     const FirebaseManager& remote = FirebaseManager::Instance();
-    Line(out, "remote%s: second chances %d, interstitial every %d", remote.IsDebugMode ? " (debug keys)" : "",
-         remote.GetSecondChanceTimes(), remote.GetInterstitialIntervalTimes());
+    const char* keys = remote.IsDebugMode ? "remote, debug keys" : "remote";
+    Line(out, "second chances %d (%s)", remote.GetSecondChanceTimes(), keys);
+    Line(out, "interstitial interval %d (%s)", remote.GetInterstitialIntervalTimes(), keys);
     // Whether a token is held, never the token.
     Line(out, "logged in: %s", FacebookManager::IsLoggedIn() ? "yes" : "no");
     if (!out.empty()) out.pop_back();
