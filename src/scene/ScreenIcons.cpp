@@ -65,7 +65,7 @@ bool Phone(float x, float y) {
 
 // The digits 1 to 3 as strokes in a box of [x0, x1] x [y0, y1], y down.
 bool Digit(float x, float y, int digit, float x0, float y0, float x1, float y1, float w) {
-    const float mx = (x0 + x1) * 0.5f, my = (y0 + y1) * 0.5f, r = (x1 - x0) * 0.5f;
+    const float mx = (x0 + x1) * 0.5f, r = (x1 - x0) * 0.5f;
     switch (digit) {
         case 1:
             return Stroke(x, y, mx, y0, mx, y1, w) || Stroke(x, y, mx, y0, mx - r * 0.7f, y0 + r * 0.7f, w) ||
