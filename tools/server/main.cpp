@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "AdInventory.h"
 #include "AdNetwork.h"
@@ -17,6 +18,7 @@
 #include "CompanionServer.h"
 #include "DemoPlayers.h"
 #include "IdentityService.h"
+#include "BrowserAccess.h"
 #include "IdentityStore.h"
 #include "LeaderboardStore.h"
 #include "RemoteConfigFile.h"
@@ -35,7 +37,7 @@ namespace {
 constexpr const char* USAGE =
     "usage: pelmora-server --db FILE [--port P] [--config FILE] [--host ADDRESS] [--ads DIR]\n"
     "                      [--ad-fill-rate PERCENT] [--ad-fill-delay-ms N] [--remote-config FILE]\n"
-    "                      [--public-url URL] [--demo-players N]\n"
+    "                      [--public-url URL] [--demo-players N] [--allow-origin ORIGIN]\n"
     "  --db FILE                SQLite database (made when absent)\n"
     "  --port P                 port to listen on (default 8787; 0 picks a free one)\n"
     "  --config FILE            build settings file with the shared key and token constants\n"
@@ -45,7 +47,9 @@ constexpr const char* USAGE =
     "  --ad-fill-delay-ms N     wait before answering an ad request, 0-60000 (default 0)\n"
     "  --remote-config FILE     remote configuration served at /config (default: the shipped one)\n"
     "  --public-url URL         http(s) address that prefixes avatar links (default: the bound one)\n"
-    "  --demo-players N         seed N made-up accounts with scores, 0-1000 (default 0)\n";
+    "  --demo-players N         seed N made-up accounts with scores, 0-1000 (default 0)\n"
+    "  --allow-origin ORIGIN    let a browser build at ORIGIN (http(s)://host[:port]) use the\n"
+    "                           server; may be given several times (default: none)\n";
 
 struct Options {
     std::string db;
@@ -57,6 +61,7 @@ struct Options {
     AdNetwork::Options ad;
     std::string publicUrl;  // empty: http://HOST:PORT once bound
     int demoPlayers = 0;
+    std::vector<std::string> allowedOrigins;
 };
 
 bool ParseInt(const char* text, long low, long high, int& out) {
@@ -109,6 +114,12 @@ bool ParseOptions(int argc, char** argv, Options& out) {
                 std::fprintf(stderr, "pelmora-server: bad public URL '%s' (http:// or https://, no spaces)\n", value);
                 return false;
             }
+        } else if (arg == "--allow-origin") {
+            if (!BrowserAccess::ValidOrigin(value)) {
+                std::fprintf(stderr, "pelmora-server: bad origin '%s' (http(s)://host[:port], nothing after)\n", value);
+                return false;
+            }
+            out.allowedOrigins.emplace_back(value);
         } else if (arg == "--demo-players") {
             if (!ParseInt(value, 0, DemoPlayers::MAX_COUNT, out.demoPlayers)) {
                 std::fprintf(stderr, "pelmora-server: bad demo player count '%s' (0-%d)\n", value, DemoPlayers::MAX_COUNT);
@@ -197,6 +208,8 @@ int main(int argc, char** argv) {
     identityService.Route(server);
     AdNetwork ads(inventory, remoteConfig, adStore, options.ad);
     ads.Route(server);
+    BrowserAccess browsers(options.allowedOrigins);
+    browsers.Route(server);
 
     // Tests and scripts wait for this line to learn the port.
     std::printf("pelmora-server listening on %s:%d\n", options.host.c_str(), port);
