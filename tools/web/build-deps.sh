@@ -114,7 +114,10 @@ build_nettle() {
     --host=wasm32-unknown-emscripten --disable-assembler --disable-public-key \
     --disable-shared --disable-documentation --disable-openssl
   emmake make -j "$JOBS" libnettle.a
-  emmake make install-headers install-static
+  # By hand: make's install targets rerun autoheader on the patched tree's timestamps.
+  mkdir -p "$PREFIX/include/nettle"
+  install -m 644 "$SRC/nettle"/*.h "$b/version.h" "$PREFIX/include/nettle/"
+  install -m 644 libnettle.a "$PREFIX/lib/"
 }
 
 build_freetype() {
