@@ -178,9 +178,13 @@ echo "web-deps: prefix $PREFIX ($((SECONDS - T0))s)"
 # --- 6. a tiny check under node: Box2D, SQLite and Nettle link and work -------------
 CHECK="$WD/check"
 mkdir -p "$CHECK"
-em++ -std=c++20 -O1 "$ROOT/tools/web/deps-check.cpp" -I"$PREFIX/include" -L"$PREFIX/lib" \
-  -lbox2d -lsqlite3 -lnettle -o "$CHECK/deps-check.js" 2>"$LOGS/check.log" ||
-  { echo "web-deps: check failed to build"; cat "$LOGS/check.log"; exit 1; }
+# Relinked only when the check or a library changed, so a cached run stays quick.
+if [ ! -f "$CHECK/deps-check.js" ] || [ "$ROOT/tools/web/deps-check.cpp" -nt "$CHECK/deps-check.js" ] ||
+   [ -n "$(find "$STAMPS" -newer "$CHECK/deps-check.js" -print -quit)" ]; then
+  em++ -std=c++20 -O1 "$ROOT/tools/web/deps-check.cpp" -I"$PREFIX/include" -L"$PREFIX/lib" \
+    -lbox2d -lsqlite3 -lnettle -o "$CHECK/deps-check.js" 2>"$LOGS/check.log" ||
+    { echo "web-deps: check failed to build"; cat "$LOGS/check.log"; rm -f "$CHECK/deps-check.js"; exit 1; }
+fi
 out="$(node --no-experimental-fetch "$CHECK/deps-check.js")" || { echo "$out"; exit 1; }
 echo "web-deps: check: $out"
 [ "$out" = OK ]
