@@ -175,14 +175,15 @@ echo "web-deps: prefix $PREFIX ($((SECONDS - T0))s)"
 [ ${#skipped[@]} -gt 0 ] && printf '  skipped: %s\n' "${skipped[@]}"
 [ ${#failed[@]}  -gt 0 ] && { echo "  FAILED:  ${failed[*]}"; exit 1; }
 
-# --- 6. a tiny check under node: Box2D, SQLite and Nettle link and work -------------
+# --- 6. a tiny check under node: Box2D, SQLite and Nettle work, SDL2 and friends link
 CHECK="$WD/check"
 mkdir -p "$CHECK"
 # Relinked only when the check or a library changed, so a cached run stays quick.
 if [ ! -f "$CHECK/deps-check.js" ] || [ "$ROOT/tools/web/deps-check.cpp" -nt "$CHECK/deps-check.js" ] ||
    [ -n "$(find "$STAMPS" -newer "$CHECK/deps-check.js" -print -quit)" ]; then
-  em++ -std=c++20 -O1 "$ROOT/tools/web/deps-check.cpp" -I"$PREFIX/include" -L"$PREFIX/lib" \
-    -lbox2d -lsqlite3 -lnettle -o "$CHECK/deps-check.js" 2>"$LOGS/check.log" ||
+  em++ -std=c++20 -O1 "$ROOT/tools/web/deps-check.cpp" -I"$PREFIX/include" \
+    -I"$PREFIX/include/SDL2" -L"$PREFIX/lib" -lbox2d -lsqlite3 -lnettle \
+    -lSDL2_ttf -lfreetype -lSDL2_image -lSDL2 -o "$CHECK/deps-check.js" 2>"$LOGS/check.log" ||
     { echo "web-deps: check failed to build"; cat "$LOGS/check.log"; rm -f "$CHECK/deps-check.js"; exit 1; }
 fi
 out="$(node --no-experimental-fetch "$CHECK/deps-check.js")" || { echo "$out"; exit 1; }

@@ -1,7 +1,11 @@
 // Links the web prefix's Box2D, SQLite and Nettle and runs each once; prints OK.
+// SDL2_ttf and SDL2_image are only initialised, so the whole prefix is known to link.
 #include <box2d/box2d.h>
 #include <nettle/md5.h>
 #include <sqlite3.h>
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
 
 #include <cstdio>
 #include <cstring>
@@ -45,12 +49,18 @@ static bool nettleWorks() {
   return std::strcmp(hex, "900150983cd24fb0d6963f7d28e17f72") == 0;
 }
 
-int main() {
-  const bool b = box2dWorks(), s = sqliteWorks(), n = nettleWorks();
-  if (b && s && n) {
+static bool sdlLinks() {
+  const int want = IMG_INIT_PNG | IMG_INIT_JPG;
+  return SDL_Init(SDL_INIT_TIMER) == 0 && TTF_Init() == 0 && (IMG_Init(want) & want) == want;
+}
+
+int main(int, char**) {
+  const bool b = box2dWorks(), s = sqliteWorks(), n = nettleWorks(), l = sdlLinks();
+  if (b && s && n && l) {
     std::puts("OK");
     return 0;
   }
-  std::printf("FAILED:%s%s%s\n", b ? "" : " box2d", s ? "" : " sqlite", n ? "" : " nettle");
+  std::printf("FAILED:%s%s%s%s\n", b ? "" : " box2d", s ? "" : " sqlite", n ? "" : " nettle",
+              l ? "" : " sdl");
   return 1;
 }
