@@ -38,7 +38,7 @@ void AdsManager::ShowInterstitial() { StartSequence(ShowInterstitialAfterDelay()
 
 Sequence AdsManager::ShowInterstitialAfterDelay() {
     // Game time: a game over while the game is frozen waits until it runs again.
-    co_await WaitForSeconds(INTERSTITIAL_DELAY);
+    co_await WaitForSeconds{INTERSTITIAL_DELAY};
     TryToShowAdmobInterstitial();
 }
 

@@ -4,7 +4,7 @@
 // game allocates nothing for them after warm-up.
 //
 //   Sequence LevelManager::ClearCheckLater() {
-//       co_await WaitForSeconds(0.3f);
+//       co_await WaitForSeconds{0.3f};
 //       isLevelUpScoreAlreadyChecked = false;
 //   }
 //
