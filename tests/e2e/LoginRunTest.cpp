@@ -40,12 +40,10 @@
 
 namespace {
 
-constexpr float STEP = 1.0f / 60.0f;
-
 // One launch of the game on a settings store that outlives it.
-class Launch {
+class Launch : public SceneDriver {
 public:
-    explicit Launch(ISettingsStore& store) {
+    explicit Launch(ISettingsStore& store) : SceneDriver(scene) {
         scene.SetSettingsStore(&store);
         std::string error;
         ok = BuildShippedScene(scene, error);
@@ -66,32 +64,6 @@ public:
         scene.SetSettingsStore(nullptr);
     }
 
-    void Step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) scene.Step(STEP);
-    }
-    // Frames until done() or the wall-clock limit: answers come over the network.
-    template <typename Done>
-    bool StepUntil(Done done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            Step();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
-    }
-    GameObject* Shown(const std::string& name, GameObject* root = nullptr) {
-        GameObject* element = root ? Under(*root, name) : scene.Find(name);
-        return element && element->activeInHierarchy() ? element : nullptr;
-    }
-    void TapOn(const std::string& name, GameObject* root = nullptr) {
-        ASSERT_TRUE(StepUntil([&] { return Shown(name, root) != nullptr; }, std::chrono::seconds(3))) << name;
-        const UiRect r = Shown(name, root)->GetComponent<RectTransform>()->screenRect();
-        const float x = r.x + r.width * 0.5f, y = r.y + r.height * 0.5f;
-        scene.input.PushPointerDown(x, y);
-        Step();
-        scene.input.PushPointerUp(x, y);
-        Step();
-    }
     GameObject* Dialog() { return Shown(HouseLoginDialog::OBJECT_NAME); }
     // Types into a field of the login dialog, as the window's text input would.
     void TypeInto(const std::string& field, const std::string& text) {

@@ -56,7 +56,6 @@
 
 namespace {
 
-constexpr float STEP = 1.0f / 60.0f;
 // Stored level index 2: the level number sent is 3, so a missing "+ 1" shows.
 constexpr int STORED_LEVEL_INDEX = 2;
 
@@ -124,8 +123,9 @@ public:
     }
 };
 
-class StatisticsEventsRunTest : public ::testing::Test {
+class StatisticsEventsRunTest : public ::testing::Test, protected SceneDriver {
 protected:
+    StatisticsEventsRunTest() : SceneDriver(scene) {}
     void SetUp() override {
         db = dir.File("server.db");
         // Unlimited second chances; an interstitial only at the first game over.
@@ -181,33 +181,6 @@ protected:
         Step(40);
     }
 
-    void Step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) scene.Step(STEP);
-    }
-    template <typename Done>
-    bool StepUntil(Done done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            Step();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
-    }
-    GameObject* Shown(const std::string& name, GameObject* root = nullptr) {
-        GameObject* element = root ? Under(*root, name) : scene.Find(name);
-        return element && element->activeInHierarchy() ? element : nullptr;
-    }
-    void TapAt(float x, float y) {
-        scene.input.PushPointerDown(x, y);
-        Step();
-        scene.input.PushPointerUp(x, y);
-        Step();
-    }
-    void TapOn(const std::string& name, GameObject* root = nullptr) {
-        ASSERT_TRUE(StepUntil([&] { return Shown(name, root) != nullptr; }, std::chrono::seconds(3))) << name;
-        const UiRect r = Shown(name, root)->GetComponent<RectTransform>()->screenRect();
-        TapAt(r.x + r.width * 0.5f, r.y + r.height * 0.5f);
-    }
     void Key(KeyCode key) {
         scene.input.PushKeyDown(key);
         Step();
