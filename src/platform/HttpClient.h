@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -82,19 +83,35 @@ public:
         return _doneChanged.wait_for(lock, limit, [this] { return done(); });
     }
     const HttpResponse& response() const { return _response; }
+    // Runs then once, when the transfer is done: on the thread that finishes it, or at
+    // once on the caller's thread if it already is. One continuation per transfer. For
+    // platforms without threads, where nothing may block in WaitFor.
+    void OnDone(std::function<void()> then) {
+        {
+            std::lock_guard lock(_waitMutex);
+            if (!done()) {
+                _then = std::move(then);
+                return;
+            }
+        }
+        then();
+    }
 
     // For back ends: the request as sent, the response under construction, and the one
     // call that publishes it.
     const HttpRequest request;
     HttpResponse& responseForWorker() { return _response; }
     void MarkDone() {
+        std::function<void()> then;
         {
             // Under the waiters' lock, so a waiter cannot miss the wake-up between its
             // check and its sleep.
             std::lock_guard lock(_waitMutex);
             _done.store(true, std::memory_order_release);
+            then.swap(_then);
         }
         _doneChanged.notify_all();
+        if (then) then();
     }
 
 private:
@@ -102,6 +119,7 @@ private:
     std::atomic<bool> _done{false};
     std::mutex _waitMutex;
     std::condition_variable _doneChanged;
+    std::function<void()> _then;  // guarded by _waitMutex
 };
 
 class IHttpClient {
