@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the tests with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test through CTest.
+# UndefinedBehaviorSanitizer, and runs every test through CTest; arguments go to ctest.
+# When the web build is there (./web.sh made build/web/), it is brought up to date and
+# tested in headless Chromium too.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash tools/setup-deps.sh
 cmake --preset asan >/dev/null
 cmake --build --preset asan
 ctest --preset asan "$@"
+
+if [ -f build/web/pelmora.js ]; then
+  ./web.sh --build-only
+  [ -d tests/web/node_modules ] || (cd tests/web && npm ci --no-audit --no-fund)
+  node tests/web/run.mjs
+fi

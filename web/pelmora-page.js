@@ -109,6 +109,11 @@
     return args;
   }
 
+  function stopped(code) {
+    var detail = lastErrors.length ? ': ' + lastErrors[lastErrors.length - 1] : '';
+    showMessage('Pelmora stopped', 'The game ended with code ' + code + detail + '. Reload to play again.');
+  }
+
   function fetchSettings() {
     return fetch('settings.json', { cache: 'no-cache', credentials: 'same-origin' })
       .then(function (r) { return r.status === 200 ? r.text() : null; })
@@ -142,6 +147,7 @@
       },
       onFirstFrame: function () {
         if (failed) return;
+        window.pelmoraFirstFrameMs = performance.now();
         overlay.hidden = true;
         window.pelmoraReady = true;
       },
@@ -149,11 +155,13 @@
         var detail = lastErrors.length ? lastErrors[lastErrors.length - 1] : String(what || 'unknown error');
         showMessage('Pelmora stopped', 'Something went wrong and the game stopped: ' + detail + '. Reload to play again.');
       },
+      // main() returns only when it refuses to start (a bad argument, say); the runtime
+      // stays alive then, so onExit is not called and its status is the loader's global.
+      postRun: [function () {
+        if (window.EXITSTATUS) stopped(window.EXITSTATUS);
+      }],
       onExit: function (code) {
-        if (code !== 0) {
-          var detail = lastErrors.length ? ': ' + lastErrors[lastErrors.length - 1] : '';
-          showMessage('Pelmora stopped', 'The game ended with code ' + code + detail + '. Reload to play again.');
-        }
+        if (code !== 0) stopped(code);
       }
     };
     canvas.addEventListener('webglcontextlost', function (e) {
