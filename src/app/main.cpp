@@ -25,6 +25,9 @@
 #include "platform/social/HouseSocialLogin.h"
 
 namespace {
+#ifdef __EMSCRIPTEN__
+constexpr const char* WEB_DATA_FOLDER = "/data";  // as tools/web/data-folder.js mounts it
+#endif
 // Two minutes of play: a level the bot has not passed by then counts as failed.
 constexpr int LEVEL_CHECK_FRAMES = 7200;
 }  // namespace
@@ -41,6 +44,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!cl.dataDir.empty()) DataFolder::SetOverride(cl.dataDir);
+#ifdef __EMSCRIPTEN__
+    // A page's data folder is the one its pre-js mounted (IndexedDB behind it).
+    if (cl.dataDir.empty()) DataFolder::SetOverride(WEB_DATA_FOLDER);
+#endif
     BuildSettings settings;
     if (!BuildSettings::LoadForStart(cl.configFile, DataFolder::Path(), settings, error)) {
         std::fprintf(stderr, "pelmora: bad build settings: %s\n", error.c_str());
