@@ -35,12 +35,13 @@ if [ -n "$CONFIG" ] && [ ! -f "$CONFIG" ]; then
 fi
 
 # --- tools: Debian's emscripten, node for its JS tools, chromium for the browser tests ---
-PACKAGES=(emscripten nodejs npm chromium ninja-build cmake)
+# By command, not package: node and npm may come from another packaging of Node.js.
+TOOLS=(emcc:emscripten node:nodejs npm:npm ninja:ninja-build cmake:cmake python3:python3)
+[ -x "${CHROMIUM:-}" ] || TOOLS+=(chromium:chromium)
 missing=()
-for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+for t in "${TOOLS[@]}"; do
+  command -v "${t%%:*}" >/dev/null || missing+=("${t#*:}")
 done
-command -v python3 >/dev/null || missing+=(python3)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "web: installing ${missing[*]}"
   SUDO=""

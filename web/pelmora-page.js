@@ -11,7 +11,8 @@
   var statusLine = document.getElementById('status');
   var message = document.getElementById('message');
   var failed = false;
-  var lastErrors = [];
+  var errors = [];  // the game's first error lines, and its latest one
+  var latestError = '';
 
   // Touch belongs to the game: no page panning, pinch, double-tap zoom or long-press menu.
   var block = function (e) { e.preventDefault(); };
@@ -110,7 +111,8 @@
   }
 
   function stopped(code) {
-    var detail = lastErrors.length ? ': ' + lastErrors[lastErrors.length - 1] : '';
+    // A refusal to start says why first (then, say, the usage text).
+    var detail = errors.length ? ': ' + errors[0] : '';
     showMessage('Pelmora stopped', 'The game ended with code ' + code + detail + '. Reload to play again.');
   }
 
@@ -132,8 +134,8 @@
       print: function (text) { console.log(text); },
       printErr: function (text) {
         console.error(text);
-        lastErrors.push(text);
-        if (lastErrors.length > 3) lastErrors.shift();
+        if (errors.length < 3) errors.push(text);
+        latestError = text;
       },
       instantiateWasm: instantiateWasm,
       setStatus: function (text) {
@@ -152,7 +154,8 @@
         window.pelmoraReady = true;
       },
       onAbort: function (what) {
-        var detail = lastErrors.length ? lastErrors[lastErrors.length - 1] : String(what || 'unknown error');
+        // What went wrong is usually the last thing the game said before the abort.
+        var detail = latestError || String(what || 'unknown error');
         showMessage('Pelmora stopped', 'Something went wrong and the game stopped: ' + detail + '. Reload to play again.');
       },
       // main() returns only when it refuses to start (a bad argument, say); the runtime

@@ -2,7 +2,7 @@
 // messages a player gets instead of a dead canvas.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser, openGame, phonePage, PLAY_BUTTON, screenshotFacts, serveWeb, waitReady, gameUrl } from './support.mjs';
+import { launchBrowser, openGame, phonePage, PLAY_BUTTON, screenshotFacts, serveWeb, gameUrl } from './support.mjs';
 
 describe('the page', () => {
   let browser;
@@ -50,16 +50,14 @@ describe('the page', () => {
   });
 
   test('a landscape desktop window gets a centred portrait column', async () => {
-    const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
-    const page = await context.newPage();
-    await page.goto(web.url);
-    await waitReady(page);
+    const page = await phonePage(browser, { device: { viewport: { width: 1280, height: 720 } } });
+    await openGame(page, web.url);
     const box = await page.evaluate(() => {
       const r = document.getElementById('canvas').getBoundingClientRect();
       return [r.left, r.top, r.width, r.height];
     });
     assert.deepEqual(box, [(1280 - 405) / 2, 0, 405, 720]);
-    await context.close();
+    await page.context().close();
   });
 
   test('without WebGL2 the page says so and never loads the game', async () => {

@@ -98,8 +98,8 @@ export function tempDir(prefix) {
 }
 
 // A phone-sized page that keeps the game's console for the test's messages.
-export async function phonePage(browser, { initScript = null } = {}) {
-  const context = await browser.newContext(PHONE);
+export async function phonePage(browser, { initScript = null, device = PHONE } = {}) {
+  const context = await browser.newContext(device);
   if (initScript) await context.addInitScript(initScript);
   const page = await context.newPage();
   page.consoleLines = [];
@@ -168,4 +168,9 @@ export async function screenshotFacts(page, png, points = [], scale = PHONE.devi
     });
     return { width: img.width, height: img.height, colours: colours.size, at };
   }, { b64: png.toString('base64'), points, scale });
+}
+
+// The end of a child's output for a failure message (minified loader lines are cut).
+export function tail(text, lines = 12) {
+  return String(text || '').split('\n').slice(-lines).map((l) => (l.length > 300 ? l.slice(0, 300) + '…' : l)).join('\n');
 }
