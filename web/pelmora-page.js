@@ -180,6 +180,16 @@
     document.body.appendChild(script);
   }
 
+  // A trap in the game's code (a wasm RuntimeError) ends the game without an abort.
+  window.addEventListener('error', function (e) {
+    var fromGame = (window.WebAssembly && e.error instanceof WebAssembly.RuntimeError) ||
+        /pelmora\.(js|wasm)/.test(e.filename || '');
+    if (fromGame && !failed) {
+      showMessage('Pelmora stopped', 'Something went wrong and the game stopped (' + (e.message || 'error') +
+                  '). Reload to play again.');
+    }
+  });
+
   if (!hasWebGL2()) {
     showMessage('WebGL2 is needed',
                 'This browser cannot draw the game: it has no WebGL2. Try a current Chrome, Firefox, Safari or Edge, ' +
