@@ -150,6 +150,8 @@ const char* pelmora_report() {
 }
 }
 
+bool WindowRunGoesOn() { return g_current != nullptr; }
+
 int RunWindowed(const WindowRunOptions& options, const SceneBuilder& build) {
     auto run = std::make_unique<WindowRun>(options);
     const int early = run->Begin(build);
