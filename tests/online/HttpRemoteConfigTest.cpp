@@ -3,10 +3,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -343,6 +346,51 @@ TEST(ConfigValueTest, OnlyAWholeFiniteNumberReadsAsOne) {
                                            {"", 0.0}, {"12abc", 0.0}, {"nan", 0.0}, {"inf", 0.0}, {"0x10", 0.0},
                                            {"1e999", 0.0}, {"blue", 0.0}}) {
         EXPECT_DOUBLE_EQ(ConfigValue(c.text, ConfigValue::Source::Remote).DoubleValue(), c.expected) << c.text;
+    }
+}
+
+// The web's library has no <charconv> for doubles: the portable forms must give the same
+// texts and the same readings as the library's, so defaults and remote values agree
+// across builds.
+TEST(NumberTextTest, ThePortableFormsAgreeWithCharconv) {
+    std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 2.9, 0.5, -5.0, 10.0, 100.0, 1e3, 123456.0, 1234567.0,
+                                  1e15, 1e16, 1e17, 1e21, 1e22, 1e23, 1.2345678901234567e20, 9007199254740993.0,
+                                  0.1, 0.3, 1.0 / 3.0, 1e-5, 1e-7, 0.000123, 5e-324, 2.2250738585072014e-308,
+                                  1.7976931348623157e308, 4.35, 3.14159, 65536.5};
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 20000; ++i) {
+        double v = 0;
+        const std::uint64_t bits = random();
+        std::memcpy(&v, &bits, sizeof v);
+        if (std::isfinite(v)) values.push_back(v);
+        values.push_back(static_cast<double>(static_cast<std::int64_t>(random() % 2000001) - 1000000) / 1000.0);
+        values.push_back(static_cast<double>(random() >> (random() % 64)));
+    }
+    int mismatches = 0;
+    for (const double v : values) {
+        const std::string text = HttpRemoteConfig::NumberText(v);
+        if (HttpRemoteConfig::PortableNumberText(v) != text && ++mismatches < 10) {
+            ADD_FAILURE() << text << " written as " << HttpRemoteConfig::PortableNumberText(v);
+        }
+        double read = 1.0, portable = 2.0;
+        ASSERT_TRUE(HttpRemoteConfig::ReadNumber(text, read)) << text;
+        ASSERT_TRUE(HttpRemoteConfig::PortableReadNumber(text, portable)) << text;
+        EXPECT_EQ(std::memcmp(&read, &v, sizeof v), 0) << text;
+        EXPECT_EQ(std::memcmp(&portable, &v, sizeof v), 0) << text;
+    }
+    EXPECT_EQ(mismatches, 0);
+
+    for (const char* text : {"2.9", "-5", "+3", "1e3", "1E3", ".5", "5.", "0", "-0", "", "+", "++3", "+-3", "-+3",
+                             "12abc", "nan", "NAN", "inf", "-infinity", "0x10", "0X1p3", "1e", "1e+", "e5", ".",
+                             "1e999", "-1e999", "1e-400", "4e-320", " 5", "5 ", "\v5", "1,5", "1.2.3", "--1",
+                             "00012", "1e0001", "0.0000000000000000000000000000000000001"}) {
+        double charconv = 11.0, portable = 11.0;
+        const bool a = HttpRemoteConfig::ReadNumber(text, charconv);
+        const bool b = HttpRemoteConfig::PortableReadNumber(text, portable);
+        EXPECT_EQ(a, b) << '"' << text << '"';
+        if (a && b) {
+            EXPECT_EQ(std::memcmp(&charconv, &portable, sizeof charconv), 0) << text;
+        }
     }
 }
 
