@@ -16,6 +16,7 @@
 
 #include "platform/CurlHttpClient.h"
 #include "platform/HttpRemoteConfig.h"
+#include "platform/JobQueue.h"
 #include "support/LoopbackServer.h"
 #include "support/QuietLog.h"
 #include "support/TempDir.h"
@@ -40,11 +41,19 @@ public:
             _cv.notify_all();
         };
     }
-    // The outcomes once count have arrived, or nullopt after the limit.
+    // The outcomes once count have arrived, or nullopt after the limit. Pumps the job
+    // queues meanwhile, as frames would, for a remote config without a thread.
     std::optional<std::vector<Outcome>> Wait(std::size_t count, std::chrono::milliseconds limit = 5s) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
         std::unique_lock lock(_mutex);
-        if (!_cv.wait_for(lock, limit, [&] { return _outcomes.size() >= count; })) return std::nullopt;
-        return _outcomes;
+        for (;;) {
+            if (_outcomes.size() >= count) return _outcomes;
+            if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+            lock.unlock();
+            JobQueue::PumpAll();
+            lock.lock();
+            _cv.wait_for(lock, 1ms, [&] { return _outcomes.size() >= count; });
+        }
     }
     std::size_t size() {
         std::lock_guard lock(_mutex);
@@ -90,12 +99,24 @@ private:
 
 class HttpRemoteConfigTest : public ::testing::Test {
 protected:
+    virtual JobQueue::Mode mode() const { return JobQueue::Mode::Threaded; }
+    bool eventDriven() const { return mode() == JobQueue::Mode::EventDriven; }
     HttpRemoteConfig::Settings SettingsFor(const std::string& host, const std::string& folder = "") {
         HttpRemoteConfig::Settings s;
         s.host = host;
         s.http = &http;
         s.folder = folder;
+        s.mode = mode();
         return s;
+    }
+    // Lets time pass as frames do: pumping the job queues.
+    template <typename Done>
+    void PumpUntil(Done done, std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            JobQueue::PumpAll();
+            std::this_thread::sleep_for(1ms);
+        }
     }
     // One fetch to completion.
     Outcome Fetch(HttpRemoteConfig& sdk) {
@@ -112,7 +133,13 @@ protected:
     CurlHttpClient http;
 };
 
-TEST_F(HttpRemoteConfigTest, ActivatedValuesWinOverDefaultsAndOnlyAfterActivation) {
+// The fetch's life, with its jobs on a worker thread or pumped on the main thread.
+class HttpRemoteConfigModeTest : public HttpRemoteConfigTest, public ::testing::WithParamInterface<JobQueue::Mode> {
+protected:
+    JobQueue::Mode mode() const override { return GetParam(); }
+};
+
+TEST_P(HttpRemoteConfigModeTest, ActivatedValuesWinOverDefaultsAndOnlyAfterActivation) {
     ConfigServer server;
     ASSERT_TRUE(server.started);
     server.Answer(R"({"second_chance_times":3,"Interstitial_Interval_Times":2.9,"skin":"blue"})");
@@ -203,7 +230,7 @@ TEST_F(HttpRemoteConfigTest, AnswersAtTheLimitsAreTaken) {
     EXPECT_TRUE(values.empty());
 }
 
-TEST_F(HttpRemoteConfigTest, ServerDownFailsOnTheWorkerNeverInsideTheCall) {
+TEST_P(HttpRemoteConfigModeTest, ServerDownFailsInAJobNeverInsideTheCall) {
     HttpRemoteConfig sdk(SettingsFor("127.0.0.1:" + std::to_string(LoopbackServer::ClosedPort())));
     sdk.SetDefaults({{"second_chance_times", -1}});
     CompletionLog log;
@@ -220,23 +247,29 @@ TEST_F(HttpRemoteConfigTest, ServerDownFailsOnTheWorkerNeverInsideTheCall) {
     EXPECT_FALSE(ranInCall);
     EXPECT_EQ(outcomes->front().status, FetchStatus::Failure);
     EXPECT_NE(outcomes->front().message.find("/config"), std::string::npos) << outcomes->front().message;
-    EXPECT_NE(outcomes->front().thread, std::this_thread::get_id());
+    EXPECT_EQ(outcomes->front().thread == std::this_thread::get_id(), eventDriven());
     EXPECT_FALSE(sdk.ActivateFetched());
     EXPECT_EQ(sdk.GetValue("second_chance_times").source(), ConfigValue::Source::Default);
 }
 
-TEST_F(HttpRemoteConfigTest, AnOfflineClientStillCompletesOnTheWorker) {
+TEST_P(HttpRemoteConfigModeTest, AnOfflineClientStillCompletesInAJob) {
     OfflineHttpClient offline;
     HttpRemoteConfig::Settings s;
     s.http = &offline;
+    s.mode = mode();
     HttpRemoteConfig sdk(s);
-    const Outcome outcome = Fetch(sdk);
+    CompletionLog log;
+    sdk.FetchAsync(0, log.Make());
+    EXPECT_EQ(log.size(), 0u) << "an answer ready at once still completes later";
+    auto outcomes = log.Wait(1);
+    ASSERT_TRUE(outcomes);
+    const Outcome& outcome = outcomes->front();
     EXPECT_EQ(outcome.status, FetchStatus::Failure);
     EXPECT_NE(outcome.message.find(OfflineHttpClient::OFFLINE_ERROR), std::string::npos) << outcome.message;
-    EXPECT_NE(outcome.thread, std::this_thread::get_id());
+    EXPECT_EQ(outcome.thread == std::this_thread::get_id(), eventDriven());
 }
 
-TEST_F(HttpRemoteConfigTest, AServerThatNeverAnswersTimesOut) {
+TEST_P(HttpRemoteConfigModeTest, AServerThatNeverAnswersTimesOut) {
     ConfigServer server;
     ASSERT_TRUE(server.started);
     Gate gate;
@@ -251,7 +284,7 @@ TEST_F(HttpRemoteConfigTest, AServerThatNeverAnswersTimesOut) {
     gate.Open();
 }
 
-TEST_F(HttpRemoteConfigTest, ASecondFetchWhileOneRunsAsksAgainAfterIt) {
+TEST_P(HttpRemoteConfigModeTest, ASecondFetchWhileOneRunsAsksAgainAfterIt) {
     ConfigServer server;
     ASSERT_TRUE(server.started);
     server.Answer(R"({"a":1})");
@@ -261,7 +294,7 @@ TEST_F(HttpRemoteConfigTest, ASecondFetchWhileOneRunsAsksAgainAfterIt) {
     CompletionLog log;
     sdk.FetchAsync(0, log.Make());
     sdk.FetchAsync(0, log.Make());
-    std::this_thread::sleep_for(100ms);
+    PumpUntil([] { return false; }, 100ms);
     EXPECT_EQ(server.requests.load(), 1) << "the second fetch waits for the first";
     gate.Open();
     auto outcomes = log.Wait(2);
@@ -271,7 +304,7 @@ TEST_F(HttpRemoteConfigTest, ASecondFetchWhileOneRunsAsksAgainAfterIt) {
     EXPECT_EQ(server.requests.load(), 2);
 }
 
-TEST_F(HttpRemoteConfigTest, DestroyingCancelsTheRunningAndQueuedFetchesBeforeItReturns) {
+TEST_P(HttpRemoteConfigModeTest, DestroyingCancelsTheRunningAndQueuedFetchesBeforeItReturns) {
     ConfigServer server;
     ASSERT_TRUE(server.started);
     Gate gate;
@@ -282,7 +315,8 @@ TEST_F(HttpRemoteConfigTest, DestroyingCancelsTheRunningAndQueuedFetchesBeforeIt
         sdk->FetchAsync(0, log.Make());
         sdk->FetchAsync(0, log.Make());
         // Let the first request reach the server before the SDK goes.
-        for (int i = 0; i < 200 && server.requests.load() == 0; ++i) std::this_thread::sleep_for(5ms);
+        PumpUntil([&] { return server.requests.load() > 0; }, 1s);
+        ASSERT_EQ(server.requests.load(), 1);
         sdk.reset();
         EXPECT_EQ(log.size(), 2u) << "both completions ran before the destructor returned";
     }
@@ -336,6 +370,10 @@ TEST_F(HttpRemoteConfigTest, ABrokenKeptFileIsLoggedAndIgnored) {
         EXPECT_NE(quiet.lines[0].find(HttpRemoteConfig::FILE_NAME), std::string::npos) << quiet.lines[0];
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, HttpRemoteConfigModeTest,
+                         ::testing::Values(JobQueue::Mode::Threaded, JobQueue::Mode::EventDriven),
+                         [](const auto& info) { return info.param == JobQueue::Mode::Threaded ? "Threaded" : "EventDriven"; });
 
 TEST(ConfigValueTest, OnlyAWholeFiniteNumberReadsAsOne) {
     struct Case {
