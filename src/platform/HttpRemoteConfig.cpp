@@ -27,12 +27,6 @@ namespace {
 constexpr long WAIT_MARGIN_MS = 2000;
 constexpr const char* CANCELLED = "cancelled: the remote config is shutting down";
 
-#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
-constexpr bool HAS_FLOAT_CHARCONV = true;
-#else
-constexpr bool HAS_FLOAT_CHARCONV = false;
-#endif
-
 }  // namespace
 
 HttpRemoteConfig::HttpRemoteConfig() : HttpRemoteConfig(Settings{}) {}
@@ -237,30 +231,29 @@ void HttpRemoteConfig::Keep(const Values& values) const {
     }
 }
 
+// Libraries without <charconv> for doubles (the web's) declare them deleted: only the
+// preprocessor can keep the calls out.
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
 std::string HttpRemoteConfig::NumberText(double value) {
-    if constexpr (HAS_FLOAT_CHARCONV) {
-        char buffer[64];
-        const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
-        return std::string(buffer, result.ptr);
-    } else {
-        return PortableNumberText(value);
-    }
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
+    return std::string(buffer, result.ptr);
 }
 
 bool HttpRemoteConfig::ReadNumber(std::string_view text, double& out) {
-    if constexpr (HAS_FLOAT_CHARCONV) {
-        const char* begin = text.data();
-        const char* end = begin + text.size();
-        if (begin < end && *begin == '+') ++begin;  // from_chars takes no plus sign
-        double value = 0.0;
-        const auto result = std::from_chars(begin, end, value);
-        if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value)) return false;
-        out = value;
-        return true;
-    } else {
-        return PortableReadNumber(text, out);
-    }
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    if (begin < end && *begin == '+') ++begin;  // from_chars takes no plus sign
+    double value = 0.0;
+    const auto result = std::from_chars(begin, end, value);
+    if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value)) return false;
+    out = value;
+    return true;
 }
+#else
+std::string HttpRemoteConfig::NumberText(double value) { return PortableNumberText(value); }
+bool HttpRemoteConfig::ReadNumber(std::string_view text, double& out) { return PortableReadNumber(text, out); }
+#endif
 
 std::string HttpRemoteConfig::PortableNumberText(double value) {
     if (!std::isfinite(value)) return std::isnan(value) ? "nan" : (value < 0 ? "-inf" : "inf");
