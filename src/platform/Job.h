@@ -14,16 +14,25 @@ class JobQueueState;
 
 // What every job's promise carries: the queue it runs on (its waits ask it for the mode
 // and the stop flag) and, for a step, the job to go on with when the step ends.
+// No symmetric transfer (returning the next handle from await_suspend): WebAssembly
+// without tail calls cannot compile it. A step that ends while its awaiter is still
+// starting it hands back by not suspending the awaiter; one that ends later resumes it.
 struct JobPromiseBase {
     JobQueueState* queue = nullptr;
     std::coroutine_handle<> continuation;
+    bool starting = false;  // inside the awaiter's first resume of this step
+
+    // Resumes h through a call the optimiser cannot see into: a resume just before a
+    // suspend point is otherwise made a tail call, which the web's compiler rejects.
+    static void Resume(std::coroutine_handle<> h);
 
     struct FinalAwaiter {
         bool await_ready() const noexcept { return false; }
         template <typename Promise>
-        std::coroutine_handle<> await_suspend(std::coroutine_handle<Promise> h) const noexcept {
-            const std::coroutine_handle<> next = h.promise().continuation;
-            return next ? next : std::noop_coroutine();
+        void await_suspend(std::coroutine_handle<Promise> h) const noexcept {
+            // The awaiter may destroy this frame as it goes on: nothing here touches it after.
+            JobPromiseBase& promise = h.promise();
+            if (promise.continuation && !promise.starting) Resume(promise.continuation);
         }
         void await_resume() const noexcept {}
     };
@@ -74,10 +83,14 @@ public:
     // Awaited by another job: runs as its step on the same queue, then hands back.
     bool await_ready() const noexcept { return false; }
     template <typename Promise>
-    std::coroutine_handle<> await_suspend(std::coroutine_handle<Promise> parent) noexcept {
-        _handle.promise().queue = parent.promise().queue;
-        _handle.promise().continuation = parent;
-        return _handle;
+    bool await_suspend(std::coroutine_handle<Promise> parent) {
+        promise_type& promise = _handle.promise();
+        promise.queue = parent.promise().queue;
+        promise.continuation = parent;
+        promise.starting = true;
+        JobPromiseBase::Resume(_handle);
+        promise.starting = false;
+        return !_handle.done();  // not done: it resumes the awaiter when it ends
     }
     T await_resume() {
         if constexpr (!std::is_void_v<T>) return std::move(_handle.promise().value);
