@@ -16,7 +16,7 @@ describe('playing by touch', () => {
     await web?.stop();
   });
 
-  test('a tap starts a run and each later tap swings the snake to the other lane', async () => {
+  test('a tap starts a run and later taps swing the snake from lane to lane', async () => {
     const page = await phonePage(browser);
     await openGame(page, web.url, ['--seed', '3', '--report', '/report.json']);
     const idle = await report(page);
@@ -28,16 +28,21 @@ describe('playing by touch', () => {
     const states = started.events.filter((e) => e.kind === 'state').map((e) => e.state);
     assert.deepEqual(states.slice(0, 2), ['idle', 'in_game'], 'events are recorded with --report');
 
-    let seen = started.summary.lane_changes;
-    for (let i = 0; i < 3; i++) {
-      await page.touchscreen.tap(TRACK_POINT.x, TRACK_POINT.y);
-      const r = await reportUntil(page, (x) => x.summary.lane_changes > seen || x.summary.state !== 'in_game',
-                                  { timeout: 5000, what: `lane change ${i + 1}` });
-      if (r.summary.state !== 'in_game') break;  // an early death ends the steering
-      assert.equal(r.summary.lane_changes, seen + 1, 'one tap, one lane change');
-      seen = r.summary.lane_changes;
+    // A tap in the middle of a swing, or one a tutorial hint takes, does not turn the
+    // snake: tap until it does, three times over (or until the run ends).
+    const first = started.summary.lane_changes;
+    let last = started;
+    for (let i = 0; i < 3 && last.summary.state === 'in_game'; i++) {
+      const seen = last.summary.lane_changes;
+      last = await reportUntil(page, (x) => x.summary.lane_changes > seen || x.summary.state !== 'in_game', {
+        timeout: 15000, every: 600, what: `lane change ${i + 1}`,
+        step: () => page.touchscreen.tap(TRACK_POINT.x, TRACK_POINT.y),
+      });
     }
-    assert.ok(seen >= 1, 'the taps steered the run');
+    assert.ok(last.summary.lane_changes >= first + 2, `the taps steered the run (${first} -> ${last.summary.lane_changes})`);
+    const recorded = last.events.filter((e) => e.kind === 'lane_change');
+    assert.equal(recorded.length, last.summary.lane_changes, 'every lane change is in the event list');
+    assert.ok(recorded.every((e, i) => i === 0 || e.to_left !== recorded[i - 1].to_left), 'the snake swings from lane to lane');
     await page.context().close();
   });
 
@@ -51,9 +56,14 @@ describe('playing by touch', () => {
       timeout: 90000, every: 120, what: 'a game over',
       step: () => page.touchscreen.tap(TRACK_POINT.x, TRACK_POINT.y),
     });
-    const best = over.summary.best_score;
-    assert.ok(best > 0, `the run scored (${best})`);
-    await page.waitForTimeout(1500);  // the store reaches IndexedDB asynchronously
+    // The game-over screen counts the score up to the best after the state changes, and
+    // the store reaches IndexedDB asynchronously: let both settle.
+    await page.waitForTimeout(2000);
+    const settled = await report(page);
+    assert.equal(settled.summary.state, 'game_over');
+    const best = settled.summary.best_score;
+    assert.ok(best > 0 && best >= over.summary.best_score, `the run scored (${best})`);
+    await page.waitForTimeout(500);
     await page.reload();
     await waitReady(page);
     const again = await report(page);
