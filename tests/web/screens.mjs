@@ -79,8 +79,7 @@ async function main() {
 
       // The bot plays until its first level-up.
       const bot = await phonePage(browser);
-      await openGame(bot, web.url, ['--seed', '3', '--bot']);
-      await bot.touchscreen.tap(PLAY_BUTTON.x, PLAY_BUTTON.y);
+      await openGame(bot, web.url, ['--seed', '3', '--bot', '--window']);
       await reportUntil(bot, (r) => (r.summary.level_ups || 0) > 0, { timeout: 180000, every: 100, what: 'a level-up' });
       await bot.waitForTimeout(400);
       await shoot(bot, 'level-up');
