@@ -49,6 +49,35 @@ describe('the page', () => {
     await page.context().close();
   });
 
+  test('is installable and served for streaming compilation', async () => {
+    const page = await phonePage(browser);
+    const served = {};
+    page.on('response', (r) => { served[new URL(r.url()).pathname] = r.headers(); });
+    await openGame(page, web.url);
+    for (const [file, type] of [['/pelmora.wasm', 'application/wasm'], ['/pelmora.js', 'text/javascript'], ['/', 'text/html']]) {
+      assert.ok(served[file], `${file} was fetched`);
+      assert.match(served[file]['content-type'], new RegExp('^' + type), file);
+      assert.equal(served[file]['cache-control'], 'no-cache', `${file} is never stale`);
+    }
+    const icons = await page.evaluate(async () => {
+      const link = document.querySelector('link[rel=manifest]');
+      const manifest = await (await fetch(link.href)).json();
+      const out = [];
+      for (const icon of manifest.icons) {
+        const img = new Image();
+        img.src = new URL(icon.src, link.href).href;
+        await img.decode();
+        out.push({ sizes: icon.sizes, got: `${img.naturalWidth}x${img.naturalHeight}` });
+      }
+      return { display: manifest.display, orientation: manifest.orientation, start: manifest.start_url, out };
+    });
+    assert.equal(icons.orientation, 'portrait');
+    assert.ok(['fullscreen', 'standalone'].includes(icons.display));
+    assert.deepEqual(icons.out.map((i) => i.sizes).sort(), ['192x192', '512x512']);
+    for (const i of icons.out) assert.equal(i.got, i.sizes, 'each icon has the size the manifest states');
+    await page.context().close();
+  });
+
   test('a landscape desktop window gets a centred portrait column', async () => {
     const page = await phonePage(browser, { device: { viewport: { width: 1280, height: 720 } } });
     await openGame(page, web.url);
