@@ -11,7 +11,13 @@ cmake --build --preset asan
 ctest --preset asan "$@"
 
 if [ -f build/web/pelmora.js ]; then
-  ./web.sh --build-only
+  # Rebuilt as it was last built: with the build settings it was given, if any.
+  config=()
+  if [ -f build/web/settings.json ]; then
+    cp build/web/settings.json build/web-settings.json
+    config=(--config build/web-settings.json)
+  fi
+  ./web.sh --build-only "${config[@]}"
   [ -d tests/web/node_modules ] || (cd tests/web && npm ci --no-audit --no-fund)
   node tests/web/run.mjs
 fi
