@@ -83,8 +83,11 @@ public:
     }
 
     // The report as the run's end writes it, with the summary of the run so far.
-    std::string ReportJson(int frames) {
+    std::string ReportSoFar(int frames) {
         if (_options.summarize) _options.summarize(*_scene, _report);
+        return ReportJson(frames);
+    }
+    std::string ReportJson(int frames) const {
         return _report.ToJson({
             RunReport::Str("game", _options.name),
             RunReport::Int("seed", static_cast<long long>(_options.seed)),
@@ -98,7 +101,7 @@ public:
     int End(int frames) {
         Scene& scene = *_scene;
         _window.Quit(scene);  // a spent frame budget ends as a close does
-        if (_options.summarize) _options.summarize(scene, _report);
+        if (_options.summarize) _options.summarize(scene, _report);  // while the scene is still there
         scene.Unload();
         BackButton::moveAppToBackground = nullptr;
         int code = 0;
@@ -145,7 +148,7 @@ EMSCRIPTEN_KEEPALIVE
 #endif
 const char* pelmora_report() {
     static std::string json;
-    json = g_current ? g_current->ReportJson(g_current->framesSoFar()) : std::string();
+    json = g_current ? g_current->ReportSoFar(g_current->framesSoFar()) : std::string();
     return json.c_str();
 }
 }

@@ -25,6 +25,8 @@ struct FetchHttpClient::Active {
 
 namespace {
 
+EM_JS(int, HasXmlHttpRequest, (), { return typeof XMLHttpRequest !== 'undefined' ? 1 : 0; });
+
 std::string LargerText(std::size_t cap) { return "Answer larger than " + std::to_string(cap) + " bytes; refused"; }
 
 const char* MethodName(HttpRequest::Method m) {
@@ -54,6 +56,13 @@ FetchHttpClient::~FetchHttpClient() {
 std::shared_ptr<HttpTransfer> FetchHttpClient::Send(HttpRequest request) {
     auto transfer = std::make_shared<HttpTransfer>(std::move(request));
     const HttpRequest& req = transfer->request;
+    // Under node there is no XMLHttpRequest: fetch would throw instead of failing.
+    static const bool canSend = HasXmlHttpRequest() != 0;
+    if (!canSend) {
+        transfer->responseForWorker().error = NO_BROWSER_TEXT;
+        transfer->MarkDone();
+        return transfer;
+    }
     auto owned = std::make_unique<Active>();
     Active& a = *owned;
     a.owner = this;

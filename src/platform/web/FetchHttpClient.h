@@ -18,6 +18,7 @@ public:
     static constexpr const char* FAILED_TEXT = "Request failed (the browser gives no reason)";
     static constexpr const char* TIMEOUT_TEXT = "Timeout was reached";
     static constexpr const char* ABORTED_TEXT = "Request aborted";
+    static constexpr const char* NO_BROWSER_TEXT = "no browser to send requests with";
 
     FetchHttpClient();
     // Aborts the requests still open; they finish as transport failures (ABORTED_TEXT).
