@@ -22,16 +22,15 @@ namespace {
 #ifdef __EMSCRIPTEN__
 // A browser gives WebGL2, which is OpenGL ES 3.0. Touches arrive as finger events only:
 // SDL's copies of them as mouse events would lose the second thumb of a two-thumb tap.
-// Multisampling is off: the canvas already has the device's pixel density, and phones
-// pay for 4x on every pixel of it.
 constexpr bool IN_BROWSER = true;
 constexpr int CONTEXT_MAJOR = 3, CONTEXT_MINOR = 0, CONTEXT_PROFILE = SDL_GL_CONTEXT_PROFILE_ES;
-constexpr int BROWSER_SAMPLES = 0;
 #else
 constexpr bool IN_BROWSER = false;
 constexpr int CONTEXT_MAJOR = 3, CONTEXT_MINOR = 3, CONTEXT_PROFILE = SDL_GL_CONTEXT_PROFILE_CORE;
-constexpr int BROWSER_SAMPLES = 0;
 #endif
+// No multisampling in a browser: the canvas already has the device's pixel density, and
+// phones would pay for 4x on every pixel of it.
+constexpr int BROWSER_SAMPLES = 0;
 
 }  // namespace
 
