@@ -1,9 +1,23 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the tests with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test through CTest.
+# UndefinedBehaviorSanitizer, and runs every test through CTest; arguments go to ctest.
+# When the web build is there (./web.sh made build/web/), it is brought up to date and
+# tested in headless Chromium too.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash tools/setup-deps.sh
 cmake --preset asan >/dev/null
 cmake --build --preset asan
 ctest --preset asan "$@"
+
+if [ -f build/web/pelmora.js ]; then
+  # Rebuilt as it was last built: with the build settings it was given, if any.
+  config=()
+  if [ -f build/web/settings.json ]; then
+    cp build/web/settings.json build/web-settings.json
+    config=(--config build/web-settings.json)
+  fi
+  ./web.sh --build-only "${config[@]}"
+  [ -d tests/web/node_modules ] || (cd tests/web && npm ci --no-audit --no-fund)
+  node tests/web/run.mjs
+fi

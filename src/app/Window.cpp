@@ -10,9 +10,18 @@
 #include "platform/SqliteSettingsStore.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/haptics/Haptics.h"
-#include "platform/haptics/SdlControllerHaptics.h"
 #include "platform/render/GameWindow.h"
 #include "ui/BackButton.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+
+#include "platform/web/BrowserHaptics.h"
+using WindowHaptics = BrowserHaptics;
+#else
+#include "platform/haptics/SdlControllerHaptics.h"
+using WindowHaptics = SdlControllerHaptics;
+#endif
 
 std::unique_ptr<SqliteSettingsStore> OpenRunStore(const std::string& folder) {
     std::string error;
@@ -21,64 +30,145 @@ std::unique_ptr<SqliteSettingsStore> OpenRunStore(const std::string& folder) {
     return store;
 }
 
-int RunWindowed(const WindowRunOptions& options, const SceneBuilder& build) {
-    // Before the window: a game that cannot keep its data does not start.
-    std::unique_ptr<SqliteSettingsStore> store;
-    if (options.keepData) {
-        store = OpenRunStore(DataFolder::Path());
-        if (!store) return 2;
-    }
+namespace {
 
-    WindowSettings settings;
-    settings.fullscreen = options.fullscreen;
-    GameWindow window;
-    std::string error;
-    if (!window.Open(settings, error)) {
-        std::fprintf(stderr, "pelmora: cannot open the game window: %s\n", error.c_str());
-        return 1;
-    }
-    // Sound and vibration outlive the scene whose sources and components use them.
-    std::unique_ptr<IAudioDevice> audio = AudioDevice::Open();
-    AudioDevice::Set(audio.get());
-    SdlControllerHaptics haptics(window.controllers());
-    Haptics::Set(&haptics);
-    RunReport report;
-    int code = 0;
-    {
+// Everything a windowed run holds while its loop runs. In a browser the loop outlives
+// RunWindowed's call, so the run lives on the heap until the loop ends.
+class WindowRun {
+public:
+    explicit WindowRun(const WindowRunOptions& options) : _options(options) {}
+
+    // Opens everything and loads the scene; the exit code when the run ends before its
+    // loop (-1: the loop may start).
+    int Begin(const SceneBuilder& build) {
+        // Before the window: a game that cannot keep its data does not start.
+        if (_options.keepData) {
+            _store = OpenRunStore(DataFolder::Path());
+            if (!_store) return 2;
+        }
+        WindowSettings settings;
+        settings.fullscreen = _options.fullscreen;
+        std::string error;
+        if (!_window.Open(settings, error)) {
+            std::fprintf(stderr, "pelmora: cannot open the game window: %s\n", error.c_str());
+            return 1;
+        }
+        // Sound and vibration outlive the scene whose sources and components use them.
+        _audio = AudioDevice::Open();
+        AudioDevice::Set(_audio.get());
+#ifdef __EMSCRIPTEN__
+        _haptics = std::make_unique<WindowHaptics>();
+#else
+        _haptics = std::make_unique<WindowHaptics>(_window.controllers());
+#endif
+        Haptics::Set(_haptics.get());
         // Made after the window and the store, so it goes first: its objects never
         // outlive the renderer, and its last writes reach the store.
-        Scene scene;
-        scene.random.Seed(options.seed);
-        scene.SetSettingsStore(store.get());
-        if (!options.reportFile.empty()) scene.report = &report;
-        if (options.startLevel >= 0) scene.settings().SetInt(LevelManager::CurrentLevelIndexKey, options.startLevel);
+        _scene = std::make_unique<Scene>();
+        Scene& scene = *_scene;
+        scene.random.Seed(_options.seed);
+        scene.SetSettingsStore(_store.get());
+        if (!_options.reportFile.empty()) scene.report = &_report;
+        if (_options.startLevel >= 0) scene.settings().SetInt(LevelManager::CurrentLevelIndexKey, _options.startLevel);
         if (!build(scene, error)) {
             std::fprintf(stderr, "pelmora: %s\n", error.c_str());
-            code = 2;
-        } else {
-            window.Attach(scene);
-            // The back key with nothing open sends the game to the task bar (and so
-            // pauses it) instead of quitting.
-            BackButton::moveAppToBackground = [w = &window] { w->Minimize(); };
-            scene.Load();
-            const int frames = window.Run(scene, options.frames);
-            window.Quit(scene);  // a spent frame budget ends as a close does
-            if (options.summarize) options.summarize(scene, report);
-            scene.Unload();
-            BackButton::moveAppToBackground = nullptr;
-            if (!options.reportFile.empty()) {
-                const std::string json = report.ToJson({
-                    RunReport::Str("game", options.name),
-                    RunReport::Int("seed", static_cast<long long>(options.seed)),
-                    RunReport::Int("frames", frames),
-                    RunReport::Str("step", "real time"),
-                });
-                code = WriteRunOutput(options.reportFile, json);
-            }
+            return 2;
         }
-        scene.report = nullptr;
-        scene.renderer = nullptr;
-        scene.SetSettingsStore(nullptr);
+        _window.Attach(scene);
+        // The back key with nothing open sends the game to the task bar (and so
+        // pauses it) instead of quitting.
+        BackButton::moveAppToBackground = [w = &_window] { w->Minimize(); };
+        scene.Load();
+        return -1;
     }
+
+    // The report as the run's end writes it, with the summary of the run so far.
+    std::string ReportSoFar(int frames) {
+        if (_options.summarize) _options.summarize(*_scene, _report);
+        return ReportJson(frames);
+    }
+    std::string ReportJson(int frames) const {
+        return _report.ToJson({
+            RunReport::Str("game", _options.name),
+            RunReport::Int("seed", static_cast<long long>(_options.seed)),
+            RunReport::Int("frames", frames),
+            RunReport::Str("step", "real time"),
+        });
+    }
+    int framesSoFar() const { return _scene ? _scene->time.frameCount : 0; }
+
+    // After the loop: the quit hooks, the summary and the report.
+    int End(int frames) {
+        Scene& scene = *_scene;
+        _window.Quit(scene);  // a spent frame budget ends as a close does
+        if (_options.summarize) _options.summarize(scene, _report);  // while the scene is still there
+        scene.Unload();
+        BackButton::moveAppToBackground = nullptr;
+        int code = 0;
+        if (!_options.reportFile.empty()) code = WriteRunOutput(_options.reportFile, ReportJson(frames));
+        return code;
+    }
+
+    GameWindow& window() { return _window; }
+    Scene& scene() { return *_scene; }
+
+    ~WindowRun() {
+        if (_scene) {
+            _scene->report = nullptr;
+            _scene->renderer = nullptr;
+            _scene->SetSettingsStore(nullptr);
+            _scene.reset();
+        }
+        BackButton::moveAppToBackground = nullptr;
+        Haptics::Set(nullptr);
+        AudioDevice::Set(nullptr);
+    }
+
+private:
+    WindowRunOptions _options;
+    // Declared in the order they are made; they go in reverse (the scene first).
+    std::unique_ptr<SqliteSettingsStore> _store;
+    GameWindow _window;
+    std::unique_ptr<IAudioDevice> _audio;
+    std::unique_ptr<IHaptics> _haptics;
+    RunReport _report;
+    std::unique_ptr<Scene> _scene;
+};
+
+// The run in progress: a page (or a bot) asks it for the report while it plays.
+WindowRun* g_current = nullptr;
+
+}  // namespace
+
+extern "C" {
+// The report of the run in progress as JSON, the same as the run writes with --report at
+// its end; empty when no run is going. The text stays valid until the next call.
+#ifdef __EMSCRIPTEN__
+EMSCRIPTEN_KEEPALIVE
+#endif
+const char* pelmora_report() {
+    static std::string json;
+    json = g_current ? g_current->ReportSoFar(g_current->framesSoFar()) : std::string();
+    return json.c_str();
+}
+}
+
+bool WindowRunGoesOn() { return g_current != nullptr; }
+
+int RunWindowed(const WindowRunOptions& options, const SceneBuilder& build) {
+    auto run = std::make_unique<WindowRun>(options);
+    const int early = run->Begin(build);
+    if (early >= 0) return early;
+    WindowRun* live = run.release();
+    g_current = live;
+    // Returns after the loop on the desktop; in a browser at once, with the run alive
+    // until the loop ends (then nobody waits for the code).
+    static int code = 0;
+    code = 0;
+    live->window().Start(live->scene(), options.frames, [live](int frames) {
+        g_current = nullptr;
+        code = live->End(frames);
+        delete live;
+    });
     return code;
 }

@@ -1,7 +1,8 @@
 // The windowed run mode: opens the game window, builds the scene on the settings store
 // of a data folder, and runs the real-time loop until the window closes (the close
 // button, SIGTERM or SIGINT) or a frame budget is spent. Called from main() when
-// --headless and --screenshot are not given.
+// --headless and --screenshot are not given. In a browser the loop runs on after main
+// returns, and pelmora_report() gives a page the report of the run so far.
 #pragma once
 
 #include <cstdint>
@@ -32,8 +33,12 @@ struct WindowRunOptions {
 
 // Returns the process exit code: 0, 1 when no window or GL context could be made, 2
 // when the data folder cannot be used, the scene failed to build or the report cannot
-// be written.
+// be written. In a browser it returns 0 once the loop has started, and the run goes on
+// (see WindowRunGoesOn); the build's captures must stay alive as long.
 int RunWindowed(const WindowRunOptions& options, const SceneBuilder& build);
+// Whether a run that RunWindowed started is still going after it returned (in a
+// browser): then what the run uses must outlive main.
+bool WindowRunGoesOn();
 
 // The settings store in folder for a run mode that must keep its data; null after
 // printing why to standard error (an empty folder: none could be determined).

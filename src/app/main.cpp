@@ -1,6 +1,7 @@
 // Entry point: parses the command line and starts one of the run modes: the headless
 // run, the offscreen screenshots, or the game window.
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "app/CommandLine.h"
@@ -25,6 +26,34 @@
 #include "platform/social/HouseSocialLogin.h"
 
 namespace {
+
+// The SDKs every run mode plays with, installed as the defaults while they live.
+struct Services {
+    Services(const BuildSettings& settings, IHttpClient& http, const std::string& keptFolder)
+        : ads(HouseAdSdk::Settings{settings.adsHost, &http}),
+          crossPromo(HouseCrossPromoSdk::Settings{settings.adsHost, &http}),
+          remoteConfig(HttpRemoteConfig::Settings{settings.remoteConfigHost, &http, keptFolder}),
+          socialLogin(HouseSocialLogin::Settings{settings.identityHost, &http}) {
+        AdSdk::SetDefault(&ads);
+        CrossPromoSdk::SetDefault(&crossPromo);
+        RemoteConfigSdk::SetDefault(&remoteConfig);
+        SocialLoginSdk::SetDefault(&socialLogin);
+    }
+    ~Services() {
+        SocialLoginSdk::SetDefault(nullptr);
+        RemoteConfigSdk::SetDefault(nullptr);
+        CrossPromoSdk::SetDefault(nullptr);
+        AdSdk::SetDefault(nullptr);
+    }
+    HouseAdSdk ads;
+    HouseCrossPromoSdk crossPromo;
+    HttpRemoteConfig remoteConfig;
+    HouseSocialLogin socialLogin;
+};
+
+#ifdef __EMSCRIPTEN__
+constexpr const char* WEB_DATA_FOLDER = "/data";  // as tools/web/data-folder.js mounts it
+#endif
 // Two minutes of play: a level the bot has not passed by then counts as failed.
 constexpr int LEVEL_CHECK_FRAMES = 7200;
 }  // namespace
@@ -41,6 +70,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!cl.dataDir.empty()) DataFolder::SetOverride(cl.dataDir);
+#ifdef __EMSCRIPTEN__
+    // A page's data folder is the one its pre-js mounted (IndexedDB behind it).
+    if (cl.dataDir.empty()) DataFolder::SetOverride(WEB_DATA_FOLDER);
+#endif
     BuildSettings settings;
     if (!BuildSettings::LoadForStart(cl.configFile, DataFolder::Path(), settings, error)) {
         std::fprintf(stderr, "pelmora: bad build settings: %s\n", error.c_str());
@@ -57,29 +90,14 @@ int main(int argc, char** argv) {
     if (cl.headless || cl.bot) UrlOpener::SetBackend(&loggingOpener);
 
     // Ads, cross-promotion, remote values and logins come from our own server, at the hosts of
-    // the build settings. Made after the HTTP client and gone before it.
+    // the build settings. Made after the HTTP client and gone before it. On the heap: in a
+    // browser the game goes on after main returns.
     IHttpClient& http = HttpClient::Default();
-    HouseAdSdk ads(HouseAdSdk::Settings{settings.adsHost, &http});
-    AdSdk::SetDefault(&ads);
-    HouseCrossPromoSdk crossPromo(HouseCrossPromoSdk::Settings{settings.adsHost, &http});
-    CrossPromoSdk::SetDefault(&crossPromo);
     // The last fetched values are kept for the next start where the game keeps its data.
     const bool keepsData = (!cl.headless && !cl.bot) || !cl.dataDir.empty();
-    HttpRemoteConfig remoteConfig(
-        HttpRemoteConfig::Settings{settings.remoteConfigHost, &http, keepsData ? DataFolder::Path() : std::string()});
-    RemoteConfigSdk::SetDefault(&remoteConfig);
-    HouseSocialLogin socialLogin(HouseSocialLogin::Settings{settings.identityHost, &http});
-    SocialLoginSdk::SetDefault(&socialLogin);
+    auto services = std::make_unique<Services>(settings, http, keepsData ? DataFolder::Path() : std::string());
     // Pictures of the leaderboard are kept as files only where the game keeps its data.
     AsyncImageDownload::persistentDataPath = keepsData ? DataFolder::Path() : std::string();
-    struct Unset {
-        ~Unset() {
-            SocialLoginSdk::SetDefault(nullptr);
-            RemoteConfigSdk::SetDefault(nullptr);
-            CrossPromoSdk::SetDefault(nullptr);
-            AdSdk::SetDefault(nullptr);
-        }
-    } unset;
 
     if (cl.headless) {
         HeadlessOptions options;
@@ -101,7 +119,8 @@ int main(int argc, char** argv) {
     }
 
     // The game as the window and the screenshots play it; with --bot, a watched bot.
-    GameRun game(cl.bot);
+    auto gameRun = std::make_unique<GameRun>(cl.bot);
+    GameRun& game = *gameRun;
     game.watched = true;
     game.openScreen = cl.screen;
     game.blundersPerMinute = cl.botBlunders;
@@ -130,5 +149,11 @@ int main(int argc, char** argv) {
         options.name = game.Name();
         options.summarize = [&game](Scene& scene, RunReport& report) { game.Summarize(scene, report); };
     }
-    return RunWindowed(options, build);
+    const int code = RunWindowed(options, build);
+    if (WindowRunGoesOn()) {
+        // The browser runs the loop from here on, until the page closes.
+        gameRun.release();
+        services.release();
+    }
+    return code;
 }

@@ -205,8 +205,14 @@ std::string LoadOrCreateSalt(const std::string& folder, std::string& error) {
         }
     }
     // A bad salt file is replaced; otherwise a salt that another process linked first wins.
-    const int rc = exists ? std::rename(temp.c_str(), path.c_str()) : ::link(temp.c_str(), path.c_str());
-    const int linkErrno = errno;
+    int rc = exists ? std::rename(temp.c_str(), path.c_str()) : ::link(temp.c_str(), path.c_str());
+    int linkErrno = errno;
+    // File systems without hard links (a browser's, FAT) can only rename; the race that
+    // linking guards against needs a second process, which they do not have either.
+    if (rc != 0 && !exists && (linkErrno == EMLINK || linkErrno == EPERM || linkErrno == ENOSYS || linkErrno == EOPNOTSUPP)) {
+        rc = std::rename(temp.c_str(), path.c_str());
+        linkErrno = errno;
+    }
     ::unlink(temp.c_str());
     if (rc == 0) return salt;
     if (!exists && linkErrno == EEXIST && ReadSmallFile(path, text) && IsSalt(Trim(text))) return Trim(text);

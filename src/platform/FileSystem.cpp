@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/PersistentStorage.h"
+
 namespace {
 
 IFileSystem* g_default = nullptr;
@@ -67,6 +69,7 @@ bool LocalFileSystem::WriteAtomic(const std::string& path, std::string_view byte
         std::remove(temp.c_str());
         return false;
     }
+    PersistentStorage::Default().MarkChanged();  // also for the temporary file's removal
     if (std::rename(temp.c_str(), path.c_str()) != 0) {
         error = Reason();
         std::remove(temp.c_str());
@@ -77,13 +80,13 @@ bool LocalFileSystem::WriteAtomic(const std::string& path, std::string_view byte
 
 bool LocalFileSystem::Delete(const std::string& path) {
     std::error_code ec;
-    std::filesystem::remove(path, ec);
+    if (std::filesystem::remove(path, ec)) PersistentStorage::Default().MarkChanged();
     return !ec;
 }
 
 bool LocalFileSystem::MakeFolders(const std::string& path, std::string& error) {
     std::error_code ec;
-    std::filesystem::create_directories(path, ec);
+    if (std::filesystem::create_directories(path, ec)) PersistentStorage::Default().MarkChanged();
     if (ec) {
         error = ec.message();
         return false;

@@ -1,6 +1,12 @@
 #include "platform/HttpClient.h"
 
+#ifdef __EMSCRIPTEN__
+#include "platform/web/FetchHttpClient.h"
+using DefaultHttpClient = FetchHttpClient;
+#else
 #include "platform/CurlHttpClient.h"
+using DefaultHttpClient = CurlHttpClient;
+#endif
 
 namespace {
 IHttpClient* g_override = nullptr;
@@ -9,7 +15,7 @@ IHttpClient* g_override = nullptr;
 IHttpClient& HttpClient::Default() {
     if (g_override) return *g_override;
     // A function-local static: made on first use, joined and freed during exit.
-    static CurlHttpClient client;
+    static DefaultHttpClient client;
     return client;
 }
 

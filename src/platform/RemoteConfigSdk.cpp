@@ -1,7 +1,6 @@
 #include "platform/RemoteConfigSdk.h"
 
-#include <charconv>
-#include <cmath>
+#include <string_view>
 
 #include "platform/DataFolder.h"
 #include "platform/HttpClient.h"
@@ -20,10 +19,8 @@ double ConfigValue::DoubleValue() const {
     const char* end = begin + _text.size();
     while (begin < end && IsSpace(*begin)) ++begin;
     while (end > begin && IsSpace(end[-1])) --end;
-    if (begin < end && *begin == '+') ++begin;  // from_chars takes no plus sign
     double value = 0.0;
-    const auto result = std::from_chars(begin, end, value);
-    if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value)) return 0.0;
+    if (!HttpRemoteConfig::ReadNumber(std::string_view(begin, static_cast<std::size_t>(end - begin)), value)) return 0.0;
     return value;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/JobQueue.h"
 #include "platform/Log.h"
 
 namespace {
@@ -155,6 +156,7 @@ void Scene::Step(float unscaledDeltaTime) {
     time.time += time.deltaTime;
     time.unscaledTime += unscaledDeltaTime;
 
+    JobQueue::PumpAll();
     dispatcher.Drain();
     input.BeginFrame(time.frameCount, time.unscaledTime);
     RunPendingStarts();

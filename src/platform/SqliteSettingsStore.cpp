@@ -15,6 +15,7 @@
 
 #include "platform/DataFolder.h"
 #include "platform/Log.h"
+#include "platform/PersistentStorage.h"
 
 namespace {
 
@@ -154,6 +155,8 @@ std::unique_ptr<SqliteSettingsStore> SqliteSettingsStore::OpenFile(const std::st
 
 SqliteSettingsStore::OpenStatus SqliteSettingsStore::TryOpen(std::string& why) {
     const bool existed = FileExists(_path);
+    // Opening makes files (the database, its -wal and -shm) and may move a bad one aside.
+    PersistentStorage::Default().MarkChanged();
     // Only damage to the file itself justifies moving it aside; a busy or failing disk
     // must not cost the player their progress, so those give up for this run instead.
     auto classify = [&](int rc) {
@@ -306,6 +309,8 @@ bool SqliteSettingsStore::LoadCache(std::string& why) {
 void SqliteSettingsStore::Write(sqlite3_stmt* stmt, std::string_view what, std::string_view key) {
     // Autocommit: each statement is its own transaction, committed when step returns.
     const int rc = sqlite3_step(stmt);
+    // Even a failed write may have touched the file (a rolled-back journal).
+    PersistentStorage::Default().MarkChanged();
     if (rc != SQLITE_DONE) {
         Log::Error("settings: could not %.*s '%.*s' in %s: %s", static_cast<int>(what.size()), what.data(),
                    static_cast<int>(key.size()), key.data() ? key.data() : "", _path.c_str(),

@@ -1,5 +1,8 @@
 #include "platform/UrlOpener.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#else
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -7,13 +10,31 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/Log.h"
-
 extern char** environ;
+#endif
+
+#include "platform/Log.h"
 
 namespace {
 
 constexpr std::size_t MAX_URL_BYTES = 2048;
+
+#ifdef __EMSCRIPTEN__
+// A new tab that cannot reach back into the game's page. False only without a browser
+// (node): with noopener, window.open returns null whether or not a pop-up blocker
+// stopped it.
+EM_JS(int, OpenInNewTab, (const char* url), {
+    if (typeof window === 'undefined') return 0;
+    window.open(UTF8ToString(url), '_blank', 'noopener');
+    return 1;
+});
+
+class BrowserUrlOpener : public IUrlOpener {
+public:
+    bool Open(const std::string& url) override { return OpenInNewTab(url.c_str()) != 0; }
+};
+using SystemUrlOpener = BrowserUrlOpener;
+#else
 
 // Starts the desktop's opener with an argument vector, so nothing in the address can
 // reach a shell. The child is reaped on a detached thread: the browser may take its
@@ -41,6 +62,9 @@ public:
         return true;
     }
 };
+
+using SystemUrlOpener = XdgUrlOpener;
+#endif
 
 IUrlOpener* g_backend = nullptr;
 
@@ -77,8 +101,8 @@ bool UrlOpener::Open(const std::string& url) {
         Log::Error("UrlOpener: the back end could not open %s", url.c_str());
         return false;
     }
-    static XdgUrlOpener desktop;
-    return desktop.Open(url);
+    static SystemUrlOpener system;
+    return system.Open(url);
 }
 
 void UrlOpener::SetBackend(IUrlOpener* backend) { g_backend = backend; }

@@ -1,7 +1,8 @@
 // Opens an address for the player: the one way the game leaves for a web page (an ad's
 // link, later the store and policy pages). Only http and https addresses are opened;
 // anything else is refused and logged. The desktop back end starts the system browser
-// with an argument vector (no shell); headless runs log the address instead.
+// with an argument vector (no shell), the web one a new browser tab; headless runs log
+// the address instead.
 #pragma once
 
 #include <string>

@@ -3,16 +3,20 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/CurlHttpClient.h"
 #include "platform/HttpRemoteConfig.h"
+#include "platform/JobQueue.h"
 #include "support/LoopbackServer.h"
 #include "support/QuietLog.h"
 #include "support/TempDir.h"
@@ -37,11 +41,19 @@ public:
             _cv.notify_all();
         };
     }
-    // The outcomes once count have arrived, or nullopt after the limit.
+    // The outcomes once count have arrived, or nullopt after the limit. Pumps the job
+    // queues meanwhile, as frames would, for a remote config without a thread.
     std::optional<std::vector<Outcome>> Wait(std::size_t count, std::chrono::milliseconds limit = 5s) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
         std::unique_lock lock(_mutex);
-        if (!_cv.wait_for(lock, limit, [&] { return _outcomes.size() >= count; })) return std::nullopt;
-        return _outcomes;
+        for (;;) {
+            if (_outcomes.size() >= count) return _outcomes;
+            if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+            lock.unlock();
+            JobQueue::PumpAll();
+            lock.lock();
+            _cv.wait_for(lock, 1ms, [&] { return _outcomes.size() >= count; });
+        }
     }
     std::size_t size() {
         std::lock_guard lock(_mutex);
@@ -87,12 +99,24 @@ private:
 
 class HttpRemoteConfigTest : public ::testing::Test {
 protected:
+    virtual JobQueue::Mode mode() const { return JobQueue::Mode::Threaded; }
+    bool eventDriven() const { return mode() == JobQueue::Mode::EventDriven; }
     HttpRemoteConfig::Settings SettingsFor(const std::string& host, const std::string& folder = "") {
         HttpRemoteConfig::Settings s;
         s.host = host;
         s.http = &http;
         s.folder = folder;
+        s.mode = mode();
         return s;
+    }
+    // Lets time pass as frames do: pumping the job queues.
+    template <typename Done>
+    void PumpUntil(Done done, std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            JobQueue::PumpAll();
+            std::this_thread::sleep_for(1ms);
+        }
     }
     // One fetch to completion.
     Outcome Fetch(HttpRemoteConfig& sdk) {
@@ -109,7 +133,13 @@ protected:
     CurlHttpClient http;
 };
 
-TEST_F(HttpRemoteConfigTest, ActivatedValuesWinOverDefaultsAndOnlyAfterActivation) {
+// The fetch's life, with its jobs on a worker thread or pumped on the main thread.
+class HttpRemoteConfigModeTest : public HttpRemoteConfigTest, public ::testing::WithParamInterface<JobQueue::Mode> {
+protected:
+    JobQueue::Mode mode() const override { return GetParam(); }
+};
+
+TEST_P(HttpRemoteConfigModeTest, ActivatedValuesWinOverDefaultsAndOnlyAfterActivation) {
     ConfigServer server;
     ASSERT_TRUE(server.started);
     server.Answer(R"({"second_chance_times":3,"Interstitial_Interval_Times":2.9,"skin":"blue"})");
@@ -200,7 +230,7 @@ TEST_F(HttpRemoteConfigTest, AnswersAtTheLimitsAreTaken) {
     EXPECT_TRUE(values.empty());
 }
 
-TEST_F(HttpRemoteConfigTest, ServerDownFailsOnTheWorkerNeverInsideTheCall) {
+TEST_P(HttpRemoteConfigModeTest, ServerDownFailsInAJobNeverInsideTheCall) {
     HttpRemoteConfig sdk(SettingsFor("127.0.0.1:" + std::to_string(LoopbackServer::ClosedPort())));
     sdk.SetDefaults({{"second_chance_times", -1}});
     CompletionLog log;
@@ -217,23 +247,29 @@ TEST_F(HttpRemoteConfigTest, ServerDownFailsOnTheWorkerNeverInsideTheCall) {
     EXPECT_FALSE(ranInCall);
     EXPECT_EQ(outcomes->front().status, FetchStatus::Failure);
     EXPECT_NE(outcomes->front().message.find("/config"), std::string::npos) << outcomes->front().message;
-    EXPECT_NE(outcomes->front().thread, std::this_thread::get_id());
+    EXPECT_EQ(outcomes->front().thread == std::this_thread::get_id(), eventDriven());
     EXPECT_FALSE(sdk.ActivateFetched());
     EXPECT_EQ(sdk.GetValue("second_chance_times").source(), ConfigValue::Source::Default);
 }
 
-TEST_F(HttpRemoteConfigTest, AnOfflineClientStillCompletesOnTheWorker) {
+TEST_P(HttpRemoteConfigModeTest, AnOfflineClientStillCompletesInAJob) {
     OfflineHttpClient offline;
     HttpRemoteConfig::Settings s;
     s.http = &offline;
+    s.mode = mode();
     HttpRemoteConfig sdk(s);
-    const Outcome outcome = Fetch(sdk);
+    CompletionLog log;
+    sdk.FetchAsync(0, log.Make());
+    EXPECT_EQ(log.size(), 0u) << "an answer ready at once still completes later";
+    auto outcomes = log.Wait(1);
+    ASSERT_TRUE(outcomes);
+    const Outcome& outcome = outcomes->front();
     EXPECT_EQ(outcome.status, FetchStatus::Failure);
     EXPECT_NE(outcome.message.find(OfflineHttpClient::OFFLINE_ERROR), std::string::npos) << outcome.message;
-    EXPECT_NE(outcome.thread, std::this_thread::get_id());
+    EXPECT_EQ(outcome.thread == std::this_thread::get_id(), eventDriven());
 }
 
-TEST_F(HttpRemoteConfigTest, AServerThatNeverAnswersTimesOut) {
+TEST_P(HttpRemoteConfigModeTest, AServerThatNeverAnswersTimesOut) {
     ConfigServer server;
     ASSERT_TRUE(server.started);
     Gate gate;
@@ -248,7 +284,7 @@ TEST_F(HttpRemoteConfigTest, AServerThatNeverAnswersTimesOut) {
     gate.Open();
 }
 
-TEST_F(HttpRemoteConfigTest, ASecondFetchWhileOneRunsAsksAgainAfterIt) {
+TEST_P(HttpRemoteConfigModeTest, ASecondFetchWhileOneRunsAsksAgainAfterIt) {
     ConfigServer server;
     ASSERT_TRUE(server.started);
     server.Answer(R"({"a":1})");
@@ -258,7 +294,7 @@ TEST_F(HttpRemoteConfigTest, ASecondFetchWhileOneRunsAsksAgainAfterIt) {
     CompletionLog log;
     sdk.FetchAsync(0, log.Make());
     sdk.FetchAsync(0, log.Make());
-    std::this_thread::sleep_for(100ms);
+    PumpUntil([] { return false; }, 100ms);
     EXPECT_EQ(server.requests.load(), 1) << "the second fetch waits for the first";
     gate.Open();
     auto outcomes = log.Wait(2);
@@ -268,7 +304,7 @@ TEST_F(HttpRemoteConfigTest, ASecondFetchWhileOneRunsAsksAgainAfterIt) {
     EXPECT_EQ(server.requests.load(), 2);
 }
 
-TEST_F(HttpRemoteConfigTest, DestroyingCancelsTheRunningAndQueuedFetchesBeforeItReturns) {
+TEST_P(HttpRemoteConfigModeTest, DestroyingCancelsTheRunningAndQueuedFetchesBeforeItReturns) {
     ConfigServer server;
     ASSERT_TRUE(server.started);
     Gate gate;
@@ -279,7 +315,8 @@ TEST_F(HttpRemoteConfigTest, DestroyingCancelsTheRunningAndQueuedFetchesBeforeIt
         sdk->FetchAsync(0, log.Make());
         sdk->FetchAsync(0, log.Make());
         // Let the first request reach the server before the SDK goes.
-        for (int i = 0; i < 200 && server.requests.load() == 0; ++i) std::this_thread::sleep_for(5ms);
+        PumpUntil([&] { return server.requests.load() > 0; }, 1s);
+        ASSERT_EQ(server.requests.load(), 1);
         sdk.reset();
         EXPECT_EQ(log.size(), 2u) << "both completions ran before the destructor returned";
     }
@@ -334,6 +371,10 @@ TEST_F(HttpRemoteConfigTest, ABrokenKeptFileIsLoggedAndIgnored) {
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Modes, HttpRemoteConfigModeTest,
+                         ::testing::Values(JobQueue::Mode::Threaded, JobQueue::Mode::EventDriven),
+                         [](const auto& info) { return info.param == JobQueue::Mode::Threaded ? "Threaded" : "EventDriven"; });
+
 TEST(ConfigValueTest, OnlyAWholeFiniteNumberReadsAsOne) {
     struct Case {
         const char* text;
@@ -343,6 +384,51 @@ TEST(ConfigValueTest, OnlyAWholeFiniteNumberReadsAsOne) {
                                            {"", 0.0}, {"12abc", 0.0}, {"nan", 0.0}, {"inf", 0.0}, {"0x10", 0.0},
                                            {"1e999", 0.0}, {"blue", 0.0}}) {
         EXPECT_DOUBLE_EQ(ConfigValue(c.text, ConfigValue::Source::Remote).DoubleValue(), c.expected) << c.text;
+    }
+}
+
+// The web's library has no <charconv> for doubles: the portable forms must give the same
+// texts and the same readings as the library's, so defaults and remote values agree
+// across builds.
+TEST(NumberTextTest, ThePortableFormsAgreeWithCharconv) {
+    std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 2.9, 0.5, -5.0, 10.0, 100.0, 1e3, 123456.0, 1234567.0,
+                                  1e15, 1e16, 1e17, 1e21, 1e22, 1e23, 1.2345678901234567e20, 9007199254740993.0,
+                                  0.1, 0.3, 1.0 / 3.0, 1e-5, 1e-7, 0.000123, 5e-324, 2.2250738585072014e-308,
+                                  1.7976931348623157e308, 4.35, 3.14159, 65536.5};
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 20000; ++i) {
+        double v = 0;
+        const std::uint64_t bits = random();
+        std::memcpy(&v, &bits, sizeof v);
+        if (std::isfinite(v)) values.push_back(v);
+        values.push_back(static_cast<double>(static_cast<std::int64_t>(random() % 2000001) - 1000000) / 1000.0);
+        values.push_back(static_cast<double>(random() >> (random() % 64)));
+    }
+    int mismatches = 0;
+    for (const double v : values) {
+        const std::string text = HttpRemoteConfig::NumberText(v);
+        if (HttpRemoteConfig::PortableNumberText(v) != text && ++mismatches < 10) {
+            ADD_FAILURE() << text << " written as " << HttpRemoteConfig::PortableNumberText(v);
+        }
+        double read = 1.0, portable = 2.0;
+        ASSERT_TRUE(HttpRemoteConfig::ReadNumber(text, read)) << text;
+        ASSERT_TRUE(HttpRemoteConfig::PortableReadNumber(text, portable)) << text;
+        EXPECT_EQ(std::memcmp(&read, &v, sizeof v), 0) << text;
+        EXPECT_EQ(std::memcmp(&portable, &v, sizeof v), 0) << text;
+    }
+    EXPECT_EQ(mismatches, 0);
+
+    for (const char* text : {"2.9", "-5", "+3", "1e3", "1E3", ".5", "5.", "0", "-0", "", "+", "++3", "+-3", "-+3",
+                             "12abc", "nan", "NAN", "inf", "-infinity", "0x10", "0X1p3", "1e", "1e+", "e5", ".",
+                             "1e999", "-1e999", "1e-400", "4e-320", " 5", "5 ", "\v5", "1,5", "1.2.3", "--1",
+                             "00012", "1e0001", "0.0000000000000000000000000000000000001"}) {
+        double charconv = 11.0, portable = 11.0;
+        const bool a = HttpRemoteConfig::ReadNumber(text, charconv);
+        const bool b = HttpRemoteConfig::PortableReadNumber(text, portable);
+        EXPECT_EQ(a, b) << '"' << text << '"';
+        if (a && b) {
+            EXPECT_EQ(std::memcmp(&charconv, &portable, sizeof charconv), 0) << text;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // The house-ad SDK against a scripted ad server on 127.0.0.1: what a fill answer turns
 // into (loaded, or a failure with its message), that notifications come from the SDK's
-// own thread in order and never inside a call, the overlay's rewarded video on unscaled
+// worker in order and never inside a call (on its thread, or pumped on the main thread
+// where jobs have none), the overlay's rewarded video on unscaled
 // time, clicks, closes and the events posted for them, and Destroy's silence.
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 
 #include "platform/CurlHttpClient.h"
 #include "platform/GameObject.h"
+#include "platform/JobQueue.h"
 #include "platform/Scene.h"
 #include "platform/UrlOpener.h"
 #include "platform/ads/HouseAdOverlay.h"
@@ -44,9 +46,13 @@ public:
         return _lines;
     }
     std::size_t Count() { return Lines().size(); }
+    // Pumps the job queues meanwhile, as frames would, for workers without a thread.
     bool WaitFor(std::size_t n, std::chrono::milliseconds limit = 5s) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (Count() < n && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+        while (Count() < n && std::chrono::steady_clock::now() < deadline) {
+            JobQueue::PumpAll();
+            std::this_thread::sleep_for(1ms);
+        }
         return Count() >= n;
     }
     std::atomic<int> onMainThread{0};
@@ -82,11 +88,25 @@ public:
 
 class HouseAdSdkTest : public SceneFixture {
 protected:
+    virtual JobQueue::Mode mode() const { return JobQueue::Mode::Threaded; }
+    bool eventDriven() const { return mode() == JobQueue::Mode::EventDriven; }
+    // Where notifications must come from: the worker thread, or the main thread.
+    void ExpectRaisedWhereJobsRun(const Recorder& out, std::size_t count) const {
+        EXPECT_EQ(static_cast<std::size_t>(out.onMainThread), eventDriven() ? count : 0u);
+    }
+    // Wall time passing with the queues pumped, without frames.
+    void PumpFor(std::chrono::milliseconds duration) {
+        const auto deadline = std::chrono::steady_clock::now() + duration;
+        while (std::chrono::steady_clock::now() < deadline) {
+            JobQueue::PumpAll();
+            std::this_thread::sleep_for(1ms);
+        }
+    }
     void SetUp() override {
         scene.input.SetScreenSize(540, 960);
         scene.Load();
         UrlOpener::SetBackend(&urls);
-        sdk = std::make_unique<HouseAdSdk>(HouseAdSdk::Settings{server.host(), &http});
+        sdk = std::make_unique<HouseAdSdk>(HouseAdSdk::Settings{server.host(), &http, mode()});
         sdk->Initialize("pelmora-house-app");
     }
     void TearDown() override {
@@ -122,7 +142,14 @@ protected:
     std::unique_ptr<HouseAdSdk> sdk;
 };
 
-TEST_F(HouseAdSdkTest, FillAnswersBecomeLoadedOrAFailureWithItsMessage) {
+// The loads, their waits and the notifications, with the format workers on threads or
+// pumped on the main thread.
+class HouseAdSdkModeTest : public HouseAdSdkTest, public ::testing::WithParamInterface<JobQueue::Mode> {
+protected:
+    JobQueue::Mode mode() const override { return GetParam(); }
+};
+
+TEST_P(HouseAdSdkModeTest, FillAnswersBecomeLoadedOrAFailureWithItsMessage) {
     using nlohmann::json;
     auto with = [](auto edit) {
         json fill = HouseAdTestServer::Fill("interstitial");
@@ -174,9 +201,9 @@ TEST_F(HouseAdSdkTest, FillAnswersBecomeLoadedOrAFailureWithItsMessage) {
             EXPECT_FALSE(ad->IsLoaded());
             EXPECT_EQ(ad->MediationAdapterClassName(), "");
         }
-        std::this_thread::sleep_for(20ms);
+        PumpFor(20ms);
         EXPECT_EQ(out.Count(), 1u) << "exactly one outcome per load";
-        EXPECT_EQ(out.onMainThread, 0);
+        ExpectRaisedWhereJobsRun(out, 1);
     }
     std::lock_guard lock(server.mutex);
     EXPECT_EQ(server.fillQueries.front(), "interstitial");
@@ -195,7 +222,7 @@ TEST(HouseAdSdkServerDown, LoadFailsWithTheTransportError) {
     EXPECT_EQ(out.Lines()[0].rfind("failed: server unreachable", 0), 0u) << out.Lines()[0];
 }
 
-TEST_F(HouseAdSdkTest, ASlowAnswerNeitherBlocksTheCallNorTheFrames) {
+TEST_P(HouseAdSdkModeTest, ASlowAnswerNeitherBlocksTheCallNorTheFrames) {
     Gate gate;
     {
         std::lock_guard lock(server.mutex);
@@ -215,7 +242,7 @@ TEST_F(HouseAdSdkTest, ASlowAnswerNeitherBlocksTheCallNorTheFrames) {
     server.fillGate = nullptr;
 }
 
-TEST_F(HouseAdSdkTest, StoppingTheSdkEndsAWaitingLoadPromptlyAndSilently) {
+TEST_P(HouseAdSdkModeTest, StoppingTheSdkEndsAWaitingLoadPromptlyAndSilently) {
     Gate gate;
     {
         std::lock_guard lock(server.mutex);
@@ -224,19 +251,23 @@ TEST_F(HouseAdSdkTest, StoppingTheSdkEndsAWaitingLoadPromptlyAndSilently) {
     auto ad = sdk->CreateInterstitial("pelmora-interstitial");
     Record(*ad, log);
     ad->LoadAd({});
-    std::this_thread::sleep_for(50ms);
+    PumpFor(50ms);
+    {
+        std::lock_guard lock(server.mutex);
+        ASSERT_EQ(server.fillQueries.size(), 1u) << "the load waits on its answer";
+    }
     const auto before = std::chrono::steady_clock::now();
     sdk.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
     gate.Open();
     ad->LoadAd({});  // an ad outliving its SDK does nothing
-    std::this_thread::sleep_for(50ms);
+    PumpFor(50ms);
     EXPECT_EQ(log.Count(), 0u);
     std::lock_guard lock(server.mutex);
     server.fillGate = nullptr;
 }
 
-TEST_F(HouseAdSdkTest, InterstitialShowsThenClosesWithItsNotificationsInOrderOffTheMainThread) {
+TEST_P(HouseAdSdkModeTest, InterstitialShowsThenClosesWithItsNotificationsInOrderWhereJobsRun) {
     auto ad = LoadedInterstitial();
     ad->Show();
     EXPECT_FALSE(ad->IsLoaded()) << "a shown interstitial is used up";
@@ -248,7 +279,7 @@ TEST_F(HouseAdSdkTest, InterstitialShowsThenClosesWithItsNotificationsInOrderOff
     overlay->Close();
     ASSERT_TRUE(log.WaitFor(3));
     EXPECT_EQ(log.Lines(), (std::vector<std::string>{"loaded", "opening", "closed"}));
-    EXPECT_EQ(log.onMainThread, 0);
+    ExpectRaisedWhereJobsRun(log, 3);
     EXPECT_EQ(Overlay(), nullptr);
     EXPECT_EQ(server.WaitForEventsSorted(1), Sorted({std::string(HouseAdTestServer::FILL_ID) + ":impression"}));
 }
@@ -399,7 +430,7 @@ TEST_F(HouseAdSdkTest, DestroyTakesTheAdDownAndSendsNothingMore) {
     EXPECT_EQ(server.fillQueries.size(), 1u);
 }
 
-TEST_F(HouseAdSdkTest, DestroyDuringALoadSilencesItsOutcome) {
+TEST_P(HouseAdSdkModeTest, DestroyDuringALoadSilencesItsOutcome) {
     Gate gate;
     {
         std::lock_guard lock(server.mutex);
@@ -408,10 +439,10 @@ TEST_F(HouseAdSdkTest, DestroyDuringALoadSilencesItsOutcome) {
     auto ad = sdk->CreateInterstitial("pelmora-interstitial");
     Record(*ad, log);
     ad->LoadAd({});
-    std::this_thread::sleep_for(30ms);
+    PumpFor(30ms);
     ad->Destroy();
     gate.Open();
-    std::this_thread::sleep_for(150ms);
+    PumpFor(150ms);
     EXPECT_EQ(log.Count(), 0u);
     std::lock_guard lock(server.mutex);
     server.fillGate = nullptr;
@@ -460,6 +491,10 @@ TEST_F(HouseAdSdkTest, BannerShowsAlongTheBottomOpensItsLinkAndHides) {
     const std::string id = HouseAdTestServer::FILL_ID;
     EXPECT_EQ(server.WaitForEventsSorted(2), Sorted({id + ":impression", id + ":click"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, HouseAdSdkModeTest,
+                         ::testing::Values(JobQueue::Mode::Threaded, JobQueue::Mode::EventDriven),
+                         [](const auto& info) { return info.param == JobQueue::Mode::Threaded ? "Threaded" : "EventDriven"; });
 
 TEST(HttpTransferWait, BlocksUntilDoneOrTheLimit) {
     auto transfer = std::make_shared<HttpTransfer>(HttpRequest{});

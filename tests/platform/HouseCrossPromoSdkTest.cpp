@@ -1,7 +1,8 @@
 // The house cross-promotion SDK against a scripted ad server on 127.0.0.1: every
 // notification and completion arrives on the main thread inside a frame (never inside
 // the call), a native advert is kept per placement and its picture decoded off the
-// frame, and impressions and clicks reach the server.
+// frame, and impressions and clicks reach the server; with the SDK's jobs on a worker
+// thread or pumped on the main thread.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 
 #include "platform/CurlHttpClient.h"
 #include "platform/GameObject.h"
+#include "platform/JobQueue.h"
 #include "platform/UrlOpener.h"
 #include "platform/ads/HouseCrossPromoHost.h"
 #include "platform/ads/HouseCrossPromoSdk.h"
@@ -34,10 +36,11 @@ public:
 
 class HouseCrossPromoSdkTest : public SceneFixture {
 protected:
+    virtual JobQueue::Mode mode() const { return JobQueue::Mode::Threaded; }
     void SetUp() override {
         scene.Load();
         UrlOpener::SetBackend(&urls);
-        sdk = std::make_unique<HouseCrossPromoSdk>(HouseCrossPromoSdk::Settings{server.host(), &http});
+        sdk = std::make_unique<HouseCrossPromoSdk>(HouseCrossPromoSdk::Settings{server.host(), &http, mode()});
         sdk->OnConfigLoaded.Subscribe([this] { Note("config loaded"); });
         sdk->OnConfigFailedToLoad.Subscribe(
             [this](int code, const std::string& m) { Note("config failed " + std::to_string(code) + ": " + m); });
@@ -83,7 +86,13 @@ protected:
     bool inFrame = false;
 };
 
-TEST_F(HouseCrossPromoSdkTest, InitReportsTheConfigurationOrWhyItFailed) {
+class HouseCrossPromoSdkModeTest : public HouseCrossPromoSdkTest,
+                                   public ::testing::WithParamInterface<JobQueue::Mode> {
+protected:
+    JobQueue::Mode mode() const override { return GetParam(); }
+};
+
+TEST_P(HouseCrossPromoSdkModeTest, InitReportsTheConfigurationOrWhyItFailed) {
     struct Case {
         const char* name;
         std::string body;
@@ -127,7 +136,7 @@ TEST(HouseCrossPromoSdkServerDown, InitFailsAsUnreachable) {
     EXPECT_EQ(code, HouseCrossPromoSdk::ERROR_UNREACHABLE);
 }
 
-TEST_F(HouseCrossPromoSdkTest, ANativeFillIsKeptForItsPlacementAndItsPictureLoadsOnTheMainThread) {
+TEST_P(HouseCrossPromoSdkModeTest, ANativeFillIsKeptForItsPlacementAndItsPictureLoadsOnTheMainThread) {
     server.SetFill(HouseAdTestServer::Fill("native").dump());
     server.SetPicture(HouseAdTestServer::Png(60, 90, 10, 20, 30));
     sdk->LoadNativeAdvert(NativeAdType::LargePromo2x3, "game_over");
@@ -165,6 +174,8 @@ TEST_F(HouseCrossPromoSdkTest, ANativeFillIsKeptForItsPlacementAndItsPictureLoad
     ASSERT_EQ(urls.opened.size(), 1u);
     EXPECT_EQ(urls.opened[0], "http://" + server.host() + "/ads/landing/skins-neon");
     const std::string id = HouseAdTestServer::FILL_ID;
+    // The reports are jobs too: frames go on while they are sent.
+    EXPECT_TRUE(StepUntil([&] { return server.Events().size() >= 2; }));
     EXPECT_EQ(server.WaitForEventsSorted(2), Sorted({id + ":impression", id + ":click"}));
 
     // Held outside: kept; let go: freed.
@@ -199,7 +210,7 @@ TEST_F(HouseCrossPromoSdkTest, NoFillOrABadAnswerMakesNoAdvert) {
     }
 }
 
-TEST_F(HouseCrossPromoSdkTest, ABrokenOrMissingPictureCompletesOnceWithFalse) {
+TEST_P(HouseCrossPromoSdkModeTest, ABrokenOrMissingPictureCompletesOnceWithFalse) {
     server.SetFill(HouseAdTestServer::Fill("native").dump());
     sdk->LoadNativeAdvert(NativeAdType::LargePromo2x3, "game_over");
     ASSERT_TRUE(StepUntilNotes(1));
@@ -221,7 +232,7 @@ TEST_F(HouseCrossPromoSdkTest, ABrokenOrMissingPictureCompletesOnceWithFalse) {
     }
 }
 
-TEST_F(HouseCrossPromoSdkTest, ASlowFillLeavesTheFramesRunning) {
+TEST_P(HouseCrossPromoSdkModeTest, ASlowFillLeavesTheFramesRunning) {
     Gate gate;
     {
         std::lock_guard lock(server.mutex);
@@ -252,5 +263,9 @@ TEST_F(HouseCrossPromoSdkTest, TheHostAndTheSdkMayGoInEitherOrder) {
     EXPECT_EQ(NativeAdSizeOf(NativeAdType::LargePromo2x3).width, 960.0f);
     EXPECT_EQ(NativeAdSizeOf(NativeAdType::LargePromo2x3).height, 1440.0f);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, HouseCrossPromoSdkModeTest,
+                         ::testing::Values(JobQueue::Mode::Threaded, JobQueue::Mode::EventDriven),
+                         [](const auto& info) { return info.param == JobQueue::Mode::Threaded ? "Threaded" : "EventDriven"; });
 
 }  // namespace

@@ -11,7 +11,7 @@ HouseAdSdk::HouseAdSdk() : HouseAdSdk(Settings{}) {}
 namespace {
 std::shared_ptr<HouseAdWorker> MakeWorker(const HouseAdSdk::Settings& settings) {
     return std::make_shared<HouseAdWorker>(settings.host, settings.http ? *settings.http : HttpClient::Default(),
-                                           "HouseAdSdk");
+                                           "HouseAdSdk", settings.mode);
 }
 }  // namespace
 

@@ -1,6 +1,6 @@
 // Our own ad network's SDK (ads served by pelmora-server's /ads/ routes): interstitials,
-// the rewarded video and banners. Loads and event reports run on a worker thread per
-// format that this object owns, and every notification of an ad is raised on its
+// the rewarded video and banners. Loads and event reports run on a worker (JobQueue) per
+// format that this object owns, and every notification of an ad is raised by its
 // format's worker, in the order it was queued (opening, rewarded, closed), never inside
 // the call that caused it. Shown ads are drawn
 // by HouseAdOverlay in Scene::Current(). AdSdk::Default() makes one with its defaults.
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/HttpClient.h"
+#include "platform/JobQueue.h"
 #include "platform/ads/AdSdk.h"
 
 class HouseAdWorker;
@@ -21,6 +22,7 @@ public:
         std::string host = "127.0.0.1:8787";  // "name:port" of the ad server
         // Null: HttpClient::Default() as it is when the SDK is made. Must outlive the SDK.
         IHttpClient* http = nullptr;
+        JobQueue::Mode mode = JobQueue::DEFAULT_MODE;  // of the format workers
     };
 
     // Main thread.

@@ -54,11 +54,11 @@ void HouseAdUnit::Load(const std::string& unitId) {
     }
     _unitId = unitId;
     std::weak_ptr<HouseAdUnit> weak = weak_from_this();
-    _worker->Post([weak, worker = _worker.get(), format = _format, unit = unitId, generation] {
+    _worker->PostJob([weak, worker = _worker.get(), format = _format, unit = unitId, generation]() -> Job<> {
         HouseAdFill fill;
         std::string error;
-        const bool ok = worker->LoadFill(format, unit, {}, fill, error);
-        if (worker->stopping()) return;
+        const bool ok = co_await worker->LoadFill(format, unit, {}, fill, error);
+        if (worker->stopping()) co_return;
         if (const std::shared_ptr<HouseAdUnit> self = weak.lock()) self->Finish(generation, ok, std::move(fill), error);
     });
 }

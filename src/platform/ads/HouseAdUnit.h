@@ -1,9 +1,10 @@
 // The working part shared by our three ad objects (interstitial, rewarded video,
 // banner): one load at a time on the SDK's worker, the loaded fill, the show through
 // HouseAdOverlay and the events reported to the server. Its notifications go to a Sink
-// (the ad object) on the worker thread, in FIFO order behind the work queued before
-// them; Detach (the ad's Destroy or destructor) stops them for good, waiting for a
-// raise in progress. Owned by its ad object; worker jobs hold it only weakly.
+// (the ad object) from the worker's jobs (on its thread, or on the main thread between
+// frames where there are none), in FIFO order behind the work queued before them; Detach
+// (the ad's Destroy or destructor) stops them for good, waiting for a raise in progress.
+// Owned by its ad object; worker jobs hold it only weakly.
 #pragma once
 
 #include <atomic>

@@ -3,46 +3,35 @@
 #include "platform/Log.h"
 #include "platform/UrlEscape.h"
 
-namespace {
-// How often a blocked job looks at the stop flag.
-constexpr std::chrono::milliseconds WAIT_SLICE{50};
-}  // namespace
-
-HouseAdWorker::HouseAdWorker(std::string host, IHttpClient& http, std::string logName)
-    : _host(std::move(host)), _http(http), _logName(std::move(logName)) {}
+HouseAdWorker::HouseAdWorker(std::string host, IHttpClient& http, std::string logName, JobQueue::Mode mode)
+    : _host(std::move(host)), _http(http), _logName(std::move(logName)), _jobs(mode) {}
 
 HouseAdWorker::~HouseAdWorker() { Stop(); }
 
 void HouseAdWorker::Post(std::function<void()> job) {
-    {
-        std::lock_guard lock(_mutex);
-        if (_stopping) return;
-        _jobs.push_back(std::move(job));
-        // The thread starts with the first job: an SDK nobody loads from costs no thread
-        // (and a process that forks, as some tests do, has none to trip over).
-        if (!_thread.joinable()) _thread = std::thread([this] { Run(); });
-    }
-    _wake.notify_one();
+    PostJob([job = std::move(job)]() -> Job<> {
+        job();
+        co_return;
+    });
+}
+
+void HouseAdWorker::PostJob(JobQueue::JobMaker job) {
+    if (stopping()) return;
+    _jobs.Post(std::move(job));
 }
 
 void HouseAdWorker::Stop() {
-    {
-        std::lock_guard lock(_mutex);
-        _stopping = true;
-        _jobs.clear();
-    }
     // Results hold the game's callbacks: they go on the caller's (main) thread.
     std::vector<std::function<void()>> results;
     {
         std::lock_guard lock(_mutex);
+        _stopping = true;
         results.swap(_results);
         _hasResults = false;
     }
-    _wake.notify_all();
     // Never the last owner inside a job: the SDK keeps the worker and stops it first, so
     // a job never outlives the SDK.
-    std::lock_guard join(_joinMutex);
-    if (_thread.joinable() && !onWorkerThread()) _thread.join();
+    _jobs.Stop();
 }
 
 bool HouseAdWorker::stopping() const {
@@ -78,31 +67,14 @@ std::string HouseAdWorker::appId() const {
     return _appId;
 }
 
-void HouseAdWorker::Run() {
-    _workerId.store(std::this_thread::get_id());
-    for (;;) {
-        std::function<void()> job;
-        {
-            std::unique_lock lock(_mutex);
-            _wake.wait(lock, [this] { return _stopping || !_jobs.empty(); });
-            if (_stopping) return;
-            job = std::move(_jobs.front());
-            _jobs.pop_front();
-        }
-        job();
-    }
-}
-
-bool HouseAdWorker::Fetch(HttpRequest request, HttpResponse& response, std::string& error) {
+Job<bool> HouseAdWorker::Fetch(HttpRequest request, HttpResponse& response, std::string& error) {
     const std::shared_ptr<HttpTransfer> transfer = _http.Send(std::move(request));
-    while (!transfer->WaitFor(WAIT_SLICE)) {
-        if (stopping()) {
-            error = "stopped";
-            return false;
-        }
+    if (co_await JobQueue::Wait(transfer) != JobQueue::WaitResult::Done) {
+        error = "stopped";
+        co_return false;
     }
     response = transfer->response();
-    if (response.outcome == HttpOutcome::Success) return true;
+    if (response.outcome == HttpOutcome::Success) co_return true;
     if (response.outcome == HttpOutcome::HttpError) {
         error = "HTTP " + std::to_string(response.status);
     } else if (response.error.find("larger than") != std::string::npos) {
@@ -110,11 +82,11 @@ bool HouseAdWorker::Fetch(HttpRequest request, HttpResponse& response, std::stri
     } else {
         error = "server unreachable: " + response.error;
     }
-    return false;
+    co_return false;
 }
 
-bool HouseAdWorker::LoadFill(const std::string& format, const std::string& unit, const std::string& placement,
-                             HouseAdFill& out, std::string& error) {
+Job<bool> HouseAdWorker::LoadFill(std::string format, std::string unit, std::string placement, HouseAdFill& out,
+                                  std::string& error) {
     HttpRequest request;
     request.url = "http://" + _host + "/ads/fill?format=" + UrlEscape(format) + "&unit=" + UrlEscape(unit) +
                   "&app=" + UrlEscape(appId());
@@ -122,32 +94,32 @@ bool HouseAdWorker::LoadFill(const std::string& format, const std::string& unit,
     request.timeoutMs = TIMEOUT_MS;
     request.maxResponseBytes = HouseAdFill::MAX_ANSWER_BYTES;
     HttpResponse response;
-    if (!Fetch(std::move(request), response, error)) {
+    if (!co_await Fetch(std::move(request), response, error)) {
         if (response.outcome == HttpOutcome::HttpError) error = "fill refused (" + error + ")";
-        return false;
+        co_return false;
     }
-    if (HouseAdFill::Parse(response.body, format, _host, out, error) != HouseAdFill::Result::Filled) return false;
-    return LoadPicture(out, error);
+    if (HouseAdFill::Parse(response.body, format, _host, out, error) != HouseAdFill::Result::Filled) co_return false;
+    co_return co_await LoadPicture(out, error);
 }
 
-bool HouseAdWorker::LoadPicture(HouseAdFill& fill, std::string& error) {
+Job<bool> HouseAdWorker::LoadPicture(HouseAdFill& fill, std::string& error) {
     HttpRequest request;
     request.url = fill.pictureUrl;
     request.timeoutMs = TIMEOUT_MS;
     request.maxResponseBytes = HttpRequest::MAX_MEDIA_RESPONSE_BYTES;
     HttpResponse response;
-    if (!Fetch(std::move(request), response, error)) {
+    if (!co_await Fetch(std::move(request), response, error)) {
         error = "picture missing (" + error + ")";
-        return false;
+        co_return false;
     }
     std::string decodeError;
     fill.image = Image::Decode(response.body, decodeError);
     if (!fill.image) {
         error = "broken picture: " + decodeError;
-        return false;
+        co_return false;
     }
     fill.texture = HouseAdFill::ToTexture(*fill.image);
-    return true;
+    co_return true;
 }
 
 void HouseAdWorker::SendEvent(const std::string& fillId, const char* event) {
@@ -159,6 +131,6 @@ void HouseAdWorker::SendEvent(const std::string& fillId, const char* event) {
     request.contentType = "application/x-www-form-urlencoded";
     request.body = "fill=" + UrlEscape(fillId) + "&event=" + UrlEscape(event);
     request.timeoutMs = TIMEOUT_MS;
-    // Fire and forget: the transfer finishes on the client's own thread.
+    // Fire and forget: the transfer finishes on its own.
     (void)_http.Send(std::move(request));
 }

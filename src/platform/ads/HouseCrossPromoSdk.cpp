@@ -15,7 +15,7 @@ HouseCrossPromoSdk::HouseCrossPromoSdk() : HouseCrossPromoSdk(Settings{}) {}
 
 HouseCrossPromoSdk::HouseCrossPromoSdk(Settings settings)
     : _worker(std::make_shared<HouseAdWorker>(settings.host, settings.http ? *settings.http : HttpClient::Default(),
-                                              "HouseCrossPromoSdk")) {}
+                                              "HouseCrossPromoSdk", settings.mode)) {}
 
 HouseCrossPromoSdk::~HouseCrossPromoSdk() {
     _worker->Stop();
@@ -43,7 +43,7 @@ void HouseCrossPromoSdk::Poll() { _worker->DrainResults(); }
 
 void HouseCrossPromoSdk::Init() {
     EnsureHost();
-    _worker->Post([this, worker = _worker.get()] {
+    _worker->PostJob([this, worker = _worker.get()]() -> Job<> {
         HttpRequest request;
         request.url = "http://" + worker->host() + "/ads/status";
         request.timeoutMs = HouseAdWorker::TIMEOUT_MS;
@@ -51,7 +51,7 @@ void HouseCrossPromoSdk::Init() {
         HttpResponse response;
         std::string error;
         int code = 0;
-        if (!worker->Fetch(std::move(request), response, error)) {
+        if (!co_await worker->Fetch(std::move(request), response, error)) {
             code = response.outcome == HttpOutcome::HttpError ? static_cast<int>(response.status) : ERROR_UNREACHABLE;
         } else {
             const auto doc = nlohmann::json::parse(response.body, nullptr, false);
@@ -77,7 +77,7 @@ void HouseCrossPromoSdk::Init() {
 
 void HouseCrossPromoSdk::LoadNativeAdvert(NativeAdType type, const std::string& placementTag) {
     EnsureHost();
-    _worker->Post([this, worker = _worker.get(), type, tag = placementTag] {
+    _worker->PostJob([this, worker = _worker.get(), type, tag = placementTag]() -> Job<> {
         HouseAdFill fill;
         std::string error;
         // The picture waits for LoadPicture: only the fill is fetched here.
@@ -87,11 +87,11 @@ void HouseCrossPromoSdk::LoadNativeAdvert(NativeAdType type, const std::string& 
         fillRequest.timeoutMs = HouseAdWorker::TIMEOUT_MS;
         fillRequest.maxResponseBytes = HouseAdFill::MAX_ANSWER_BYTES;
         HttpResponse response;
-        bool ok = worker->Fetch(std::move(fillRequest), response, error);
+        bool ok = co_await worker->Fetch(std::move(fillRequest), response, error);
         if (ok) ok = HouseAdFill::Parse(response.body, "native", worker->host(), fill, error) == HouseAdFill::Result::Filled;
         if (!ok) {
             Log::Info("HouseCrossPromoSdk: no native advert for %s: %s", tag.c_str(), error.c_str());
-            return;
+            co_return;
         }
         auto ad = std::make_shared<HouseNativeAd>(std::move(fill), tag, type, _worker);
         worker->PostResult([this, ad = std::move(ad), tag] {

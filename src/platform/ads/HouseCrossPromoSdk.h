@@ -1,6 +1,6 @@
 // Our own cross-promotion SDK: native adverts of our ad network (pelmora-server's
 // /ads/status and /ads/fill?format=native), one per placement, with their pictures.
-// Network work and decoding run on the SDK's worker thread; notifications and
+// Network work and decoding run in the SDK's worker jobs; notifications and
 // completions are delivered on the main thread by a HouseCrossPromoHost in
 // Scene::Current(), so the frame never waits. CrossPromoSdk::Default() makes one.
 #pragma once
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/HttpClient.h"
+#include "platform/JobQueue.h"
 #include "platform/Object.h"
 #include "platform/ads/CrossPromoSdk.h"
 
@@ -22,6 +23,7 @@ public:
     struct Settings {
         std::string host = "127.0.0.1:8787";
         IHttpClient* http = nullptr;  // null: HttpClient::Default(); must outlive the SDK
+        JobQueue::Mode mode = JobQueue::DEFAULT_MODE;
     };
 
     // OnConfigFailedToLoad codes: an HTTP status, or these.

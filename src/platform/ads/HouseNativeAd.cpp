@@ -20,10 +20,10 @@ void HouseNativeAd::LoadPicture(std::function<void(bool loaded)> done) {
         return;
     }
     // The job owns the advert and the callback until its result runs on the main thread.
-    worker->Post([self = shared_from_this(), worker = worker.get(), done = std::move(done)]() mutable {
+    worker->PostJob([self = shared_from_this(), worker = worker.get(), done = std::move(done)]() mutable -> Job<> {
         HouseAdFill fill = self->_fill;
         std::string error;
-        const bool ok = worker->LoadPicture(fill, error);
+        const bool ok = co_await worker->LoadPicture(fill, error);
         if (!ok) Log::Info("HouseCrossPromoSdk: native picture failed: %s", error.c_str());
         worker->PostResult([self = std::move(self), image = ok ? fill.image : nullptr, done = std::move(done)] {
             if (image) self->_picture = image;

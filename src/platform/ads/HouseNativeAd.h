@@ -1,6 +1,6 @@
 // A native advert of our ad network as the cross-promotion SDK hands it out: the
 // checked fill and, once LoadPicture succeeded, its decoded picture. The download and
-// decode run on the SDK's worker; completions come back on the main thread through the
+// decode run in a job of the SDK's worker; completions come back on the main thread through the
 // worker's results (drained by the SDK's host component), or through the scene's
 // dispatcher once the SDK is gone.
 #pragma once

@@ -2,7 +2,35 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+// The web's OpenAL (on Web Audio) ships no alext.h: it has the pause extension, reached
+// through these, and no loopback devices.
+typedef void (*LPALCDEVICEPAUSESOFT)(ALCdevice* device);
+typedef void (*LPALCDEVICERESUMESOFT)(ALCdevice* device);
+typedef void (*LPALCRENDERSAMPLESSOFT)(ALCdevice* device, ALCvoid* buffer, ALCsizei samples);
+
+// Browsers start audio suspended until a user gesture. The runtime's own resume listens
+// once on touchstart, which does not count as one on touch screens, and then never again;
+// so every tap (touchend, pointerup, a key) tries until sound runs. A device the game
+// paused (tab hidden) stays paused.
+EM_JS(void, ResumeAudioOnGestures, (), {
+    if (typeof document === 'undefined') return;
+    var events = ['touchend', 'pointerup', 'mousedown', 'keydown'];
+    var resume = function() {
+        if (AL.paused) return;
+        var waiting = false;
+        for (var id in AL.contexts) {
+            var ac = AL.contexts[id].audioCtx;
+            if (ac.state !== 'running') { waiting = true; ac.resume(); }
+        }
+        if (!waiting) events.forEach(function(e) { document.removeEventListener(e, resume, true); });
+    };
+    events.forEach(function(e) { document.addEventListener(e, resume, true); });
+});
+#else
 #include <AL/alext.h>
+#endif
 
 #include <algorithm>
 #include <vector>
@@ -161,6 +189,9 @@ std::unique_ptr<OpenAlAudioDevice> OpenAlAudioDevice::Open(const char* deviceNam
         impl->resumeDevice = reinterpret_cast<LPALCDEVICERESUMESOFT>(alcGetProcAddress(device, "alcDeviceResumeSOFT"));
     }
     if (!impl->pauseDevice || !impl->resumeDevice) Log::Info("Audio: this OpenAL cannot hold its output; sound goes on in the background");
+#ifdef __EMSCRIPTEN__
+    ResumeAudioOnGestures();
+#endif
     const ALCchar* name = alcGetString(device, ALC_DEVICE_SPECIFIER);
     Log::Info("Audio: playing on \"%s\" at %d Hz", name ? name : "?", frequency);
     error.clear();
@@ -168,6 +199,11 @@ std::unique_ptr<OpenAlAudioDevice> OpenAlAudioDevice::Open(const char* deviceNam
 }
 
 std::unique_ptr<OpenAlAudioDevice> OpenAlAudioDevice::OpenLoopback(int frequency, std::string& error) {
+#ifdef __EMSCRIPTEN__
+    (void)frequency;
+    error = "OpenAL has no loopback devices in a browser";
+    return nullptr;
+#else
     if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) {
         error = "OpenAL has no loopback devices";
         return nullptr;
@@ -190,6 +226,7 @@ std::unique_ptr<OpenAlAudioDevice> OpenAlAudioDevice::OpenLoopback(int frequency
     impl->renderSamples = renderSamples;
     error.clear();
     return std::unique_ptr<OpenAlAudioDevice>(new OpenAlAudioDevice(std::move(impl)));
+#endif
 }
 
 OpenAlAudioDevice::~OpenAlAudioDevice() {

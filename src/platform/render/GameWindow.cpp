@@ -1,15 +1,38 @@
 #include "platform/render/GameWindow.h"
 
 #include <SDL2/SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <GLES3/gl3.h>
+#include <emscripten/emscripten.h>
+#else
 #include <epoxy/gl.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
 
 #include "platform/Log.h"
+#include "platform/PersistentStorage.h"
 #include "platform/Scene.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/render/GlRenderer.h"
+
+namespace {
+
+#ifdef __EMSCRIPTEN__
+// A browser gives WebGL2, which is OpenGL ES 3.0. Touches arrive as finger events only:
+// SDL's copies of them as mouse events would lose the second thumb of a two-thumb tap.
+constexpr bool IN_BROWSER = true;
+constexpr int CONTEXT_MAJOR = 3, CONTEXT_MINOR = 0, CONTEXT_PROFILE = SDL_GL_CONTEXT_PROFILE_ES;
+#else
+constexpr bool IN_BROWSER = false;
+constexpr int CONTEXT_MAJOR = 3, CONTEXT_MINOR = 3, CONTEXT_PROFILE = SDL_GL_CONTEXT_PROFILE_CORE;
+#endif
+// No multisampling in a browser: the canvas already has the device's pixel density, and
+// phones would pay for 4x on every pixel of it.
+constexpr int BROWSER_SAMPLES = 0;
+
+}  // namespace
 
 GameWindow::GameWindow() = default;
 GameWindow::~GameWindow() { Close(); }
@@ -27,6 +50,7 @@ bool GameWindow::Open(const WindowSettings& settings, std::string& error) {
     // keeps driver state for the process, and loading llvmpipe again per window is slow.
     static bool videoReady = false;
     if (!videoReady) {
+        if (IN_BROWSER) SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             error = std::string("SDL video: ") + SDL_GetError();
             return false;
@@ -38,9 +62,9 @@ bool GameWindow::Open(const WindowSettings& settings, std::string& error) {
         }
         videoReady = true;
     }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, CONTEXT_MAJOR);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, CONTEXT_MINOR);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, CONTEXT_PROFILE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
@@ -48,6 +72,8 @@ bool GameWindow::Open(const WindowSettings& settings, std::string& error) {
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
     int samples = settings.samples;
+    // A canvas keeps the multisampling of its first context, so a browser never probes.
+    if (IN_BROWSER && samples == WindowSettings::AUTO_SAMPLES) samples = BROWSER_SAMPLES;
     if (samples == WindowSettings::AUTO_SAMPLES) {
         // Ask the driver what it is on a plain surface first; most machines without a
         // GPU keep it, the rest make it again with multisampling.
@@ -92,12 +118,15 @@ bool GameWindow::CreateSurface(const WindowSettings& settings, int samples, std:
                                settings.height, flags);
     if (_window) _context = SDL_GL_CreateContext(_window);
     if (!_context) {
-        error = std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError();
+        error = std::string(IN_BROWSER ? "cannot create a WebGL2 context: " : "cannot create an OpenGL 3.3 core context: ") +
+                SDL_GetError();
         Close();
         return false;
     }
     SDL_GL_MakeCurrent(_window, _context);
+#ifndef __EMSCRIPTEN__  // WebGL multisamples by the context's setting alone
     if (samples > 0) glEnable(GL_MULTISAMPLE);
+#endif
     return true;
 }
 
@@ -136,6 +165,8 @@ void GameWindow::SetPaused(Scene& scene, bool paused) {
     _paused = paused;
     AudioDevice::Get().SetPaused(paused);  // sound holds while the game is away
     scene.SendApplicationPause(paused);
+    // What the pause hooks saved must be kept even if the game never comes back.
+    if (paused) PersistentStorage::Default().FlushAll();
 }
 
 void GameWindow::PointerToPixels(float& x, float& y) const {
@@ -225,6 +256,23 @@ void GameWindow::HandleEvent(Scene& scene, const SDL_Event& e) {
                     break;
             }
             break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION: {
+            // Elsewhere the system turns touches into the mouse events below.
+            if (!IN_BROWSER) break;
+            // Fractions of the canvas, so they map onto drawable pixels whatever its density.
+            const float x = e.tfinger.x * static_cast<float>(drawableWidth());
+            const float y = e.tfinger.y * static_cast<float>(drawableHeight());
+            if (e.type == SDL_FINGERDOWN) {
+                scene.input.PushPointerDown(x, y);
+            } else if (e.type == SDL_FINGERUP) {
+                scene.input.PushPointerUp(x, y);
+            } else {
+                scene.input.PushPointerMove(x, y);
+            }
+            break;
+        }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             if (e.button.button != SDL_BUTTON_LEFT) break;
@@ -361,6 +409,71 @@ int GameWindow::Run(Scene& scene, int maxFrames) {
         }
     }
     return frames;
+}
+
+void GameWindow::Start(Scene& scene, int maxFrames, std::function<void(int frames)> finished) {
+#ifdef __EMSCRIPTEN__
+    if (!_window) {
+        if (finished) finished(0);
+        return;
+    }
+    Attach(scene);
+    _loop = std::make_unique<BrowserLoop>();
+    _loop->scene = &scene;
+    _loop->maxFrames = maxFrames;
+    _loop->finished = std::move(finished);
+    _loop->last = SDL_GetPerformanceCounter();
+    // 0 fps: on the browser's animation frames. Not an endless loop: main returns and
+    // the page keeps running.
+    emscripten_set_main_loop_arg(&GameWindow::BrowserFrame, this, 0, 0);
+#else
+    const int frames = Run(scene, maxFrames);
+    if (finished) finished(frames);
+#endif
+}
+
+#ifdef __EMSCRIPTEN__
+namespace {
+EM_JS(void, CallOnFirstFrame, (), {
+    if (typeof Module['onFirstFrame'] === 'function') Module['onFirstFrame']();
+});
+}  // namespace
+#endif
+
+void GameWindow::BrowserFrame(void* window) {
+#ifdef __EMSCRIPTEN__
+    auto* self = static_cast<GameWindow*>(window);
+    BrowserLoop& loop = *self->_loop;
+    Scene& scene = *loop.scene;
+    bool ended = !self->PumpEvents(scene);
+    const Uint64 now = SDL_GetPerformanceCounter();
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    if (!ended && self->_paused) {
+        loop.last = now;  // the time away is no frame's time
+        return;
+    }
+    if (!ended) {
+        // Animation frames come at the display's rate; a lower cap lets some pass. The
+        // margin keeps a 60 fps cap on a 60 Hz display from dropping frames to jitter.
+        const int target = scene.time.targetFrameRate;
+        if (target > 0 && loop.frames > 0 && static_cast<double>(now - loop.lastStart) < 0.9 * freq / target) return;
+        const float dt = std::min(static_cast<float>(static_cast<double>(now - loop.last) / freq), MAX_FRAME_SECONDS);
+        loop.last = now;
+        loop.lastStart = now;
+        scene.Step(dt);
+        self->Present();
+        PersistentStorage::Default().Flush();
+        if (++loop.frames == 1) CallOnFirstFrame();
+        ended = loop.maxFrames >= 0 && loop.frames >= loop.maxFrames;
+    }
+    if (!ended) return;
+    emscripten_cancel_main_loop();
+    // The loop's state goes before finished runs, which may close this window.
+    std::unique_ptr<BrowserLoop> done = std::move(self->_loop);
+    if (done->finished) done->finished(done->frames);
+#else
+    (void)window;
+#endif
 }
 
 void GameWindow::Minimize() {

@@ -1,11 +1,14 @@
-// The desktop window: an SDL2 window with an OpenGL 3.3 core context and the GL
-// renderer, and the real-time loop that drives a Scene. It turns SDL events (keys, the
-// mouse, game controllers) into the scene's Input and application hooks: focus loss or
-// minimising pauses (true) and the game stands still, coming back resumes (false),
-// closing quits. The app's run modes and the rendering tests make one; with `offscreen`
-// it runs on SDL's offscreen driver (no display needed).
+// The game window: an SDL2 window with an OpenGL 3.3 core context (in a browser, the
+// page's canvas with a WebGL2 one) and the GL renderer, and the real-time loop that
+// drives a Scene. It turns SDL events (keys, the mouse, touches, game controllers) into
+// the scene's Input and application hooks: focus loss, minimising or a hidden tab pauses
+// (true) and the game stands still, coming back resumes (false), closing quits. The
+// app's run modes and the rendering tests make one; with `offscreen` it runs on SDL's
+// offscreen driver (no display needed).
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -74,6 +77,13 @@ public:
     // frame. Ends when the window closes or after maxFrames stepped (negative: no
     // limit); the frame limit runs no quit hooks. Returns the frames run.
     int Run(Scene& scene, int maxFrames = -1);
+    // The loop for run modes that must hand control back to their host: Run's frames,
+    // then finished(frames) once the loop ends. On the desktop it is Run and returns after
+    // finished. In a browser it returns at once and the browser calls one frame per
+    // animation frame (a frame rate cap skips some); the window, the scene and whatever
+    // finished uses must outlive the loop. After the first frame is on screen the page's
+    // Module.onFirstFrame() is called, if it has one.
+    void Start(Scene& scene, int maxFrames, std::function<void(int frames)> finished);
 
     GameControllers& controllers() { return _controllers; }
 
@@ -90,6 +100,8 @@ private:
     void SetPaused(Scene& scene, bool paused);
     void HandleEvent(Scene& scene, const SDL_Event& e);
     void PointerToPixels(float& x, float& y) const;
+    // One turn of the browser's loop.
+    static void BrowserFrame(void* window);
     // Starts or stops SDL's text events as the scene's input asks (a focused text field).
     void SyncTextInput(Scene& scene);
     void PasteClipboard(Scene& scene);
@@ -103,4 +115,14 @@ private:
     bool _quit = false;
     bool _quitSent = false;
     bool _textInput = false;
+    // The browser loop's state, which must outlive the call that started it.
+    struct BrowserLoop {
+        Scene* scene = nullptr;
+        int maxFrames = -1;
+        int frames = 0;
+        std::uint64_t last = 0;       // performance counter at the last frame (or pause)
+        std::uint64_t lastStart = 0;  // at the last stepped frame, for the frame rate cap
+        std::function<void(int)> finished;
+    };
+    std::unique_ptr<BrowserLoop> _loop;
 };

@@ -1,6 +1,10 @@
 #include "platform/render/GlRenderer.h"
 
+#ifdef __EMSCRIPTEN__
+#include <GLES3/gl3.h>
+#else
 #include <epoxy/gl.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -39,13 +43,20 @@ void ReleaseTexture(unsigned handle, int generation) {
     }
 }
 
+// The shaders are GLSL 3.30 on the desktop and GLSL ES 3.00 on WebGL2; nothing else in
+// them differs.
+#ifdef __EMSCRIPTEN__
+#define SHADER_PRELUDE "#version 300 es\nprecision highp float;\n"
+#else
+#define SHADER_PRELUDE "#version 330 core\n"
+#endif
+
 constexpr int MAX_QUADS = 16384;
 constexpr int FONT_PIXEL_SIZE = 96;
 
 // Meshes are drawn instanced: one draw per primitive and texture, the object's
 // transform and material travel as per-instance attributes.
-const char* MESH_VS = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
+const char* MESH_VS = SHADER_PRELUDE R"(layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 iModel0;
@@ -70,8 +81,7 @@ void main() {
     vFlags = iFlags;
 })";
 
-const char* MESH_FS = R"(#version 330 core
-in vec3 vNormal;
+const char* MESH_FS = SHADER_PRELUDE R"(in vec3 vNormal;
 in vec2 vUv;
 flat in vec4 vColor;
 flat in vec2 vFlags;
@@ -93,8 +103,7 @@ void main() {
 // run of them is one draw whatever they are: the mode says what a quad samples (its
 // texture on unit 0, the glyph atlas on unit 1, or nothing), and a rounded-rectangle
 // distance in the quad's own frame cuts its corners with a one-pixel soft edge.
-const char* QUAD_VS = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
+const char* QUAD_VS = SHADER_PRELUDE R"(layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec2 aLocal;
@@ -112,8 +121,7 @@ void main() {
     vShape = aShape;
 })";
 
-const char* QUAD_FS = R"(#version 330 core
-in vec2 vUv;
+const char* QUAD_FS = SHADER_PRELUDE R"(in vec2 vUv;
 in vec4 vColor;
 in vec2 vLocal;
 flat in vec4 vShape;  // half width, half height, corner radius, mode
@@ -341,11 +349,13 @@ struct GlRenderer::Impl {
 GlRenderer::GlRenderer() : _impl(std::make_unique<Impl>()) {
     Impl& m = *_impl;
     m.generation = g_nextGeneration++;
+#ifndef __EMSCRIPTEN__  // a WebGL2 context is all of GLSL ES 3.00
     if (epoxy_gl_version() < 33) {
         _error = "OpenGL 3.3 is not available (context reports " + std::to_string(epoxy_gl_version()) + ")";
         Log::Error("Renderer: %s", _error.c_str());
         return;
     }
+#endif
     m.meshProgram = Link(MESH_VS, MESH_FS, _error);
     m.quadProgram = m.meshProgram ? Link(QUAD_VS, QUAD_FS, _error) : 0;
     if (!m.meshProgram || !m.quadProgram) {
