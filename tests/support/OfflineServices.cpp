@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "online/BuildSettings.h"
 #include "platform/HttpClient.h"
 #include "platform/HttpRemoteConfig.h"
 #include "platform/RemoteConfigSdk.h"
@@ -26,7 +27,18 @@ Offline& Services() {
 
 class OfflineServicesEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { InstallOfflineServices(); }
+    void SetUp() override {
+        InstallOfflineServices();
+        // A server someone runs on the default port (a game being played, a manual test)
+        // must not answer the tests' statistics and leaderboard calls: the defaults point
+        // at a closed port, and tests that want a server name their own.
+        BuildSettings settings = BuildSettings::Current();
+        for (std::string* host : {&settings.statisticsHost, &settings.leaderboardHost, &settings.adsHost,
+                                  &settings.remoteConfigHost, &settings.identityHost}) {
+            *host = CLOSED_HOST;
+        }
+        BuildSettings::SetCurrent(settings);
+    }
 };
 
 const auto* const registered = ::testing::AddGlobalTestEnvironment(new OfflineServicesEnvironment);
