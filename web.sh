@@ -42,6 +42,8 @@ missing=()
 for t in "${TOOLS[@]}"; do
   command -v "${t%%:*}" >/dev/null || missing+=("${t#*:}")
 done
+# The font the game draws with is packed into the page's data at its Debian path.
+[ -f /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf ] || missing+=(fonts-dejavu-core)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "web: installing ${missing[*]}"
   SUDO=""

@@ -81,7 +81,7 @@ async function main() {
       const bot = await phonePage(browser);
       await openGame(bot, web.url, ['--seed', '3', '--bot', '--window']);
       await reportUntil(bot, (r) => (r.summary.level_ups || 0) > 0, { timeout: 180000, every: 100, what: 'a level-up' });
-      await bot.waitForTimeout(400);
+      await bot.waitForTimeout(1100);  // the finish line slows the game to the popup
       await shoot(bot, 'level-up');
       console.log(`level-up summary: ${JSON.stringify((await report(bot)).summary)}`);
     }
