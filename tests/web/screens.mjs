@@ -80,8 +80,10 @@ async function main() {
       // The bot plays until its first level-up.
       const bot = await phonePage(browser);
       await openGame(bot, web.url, ['--seed', '3', '--bot', '--window']);
-      await reportUntil(bot, (r) => (r.summary.level_ups || 0) > 0, { timeout: 180000, every: 100, what: 'a level-up' });
-      await bot.waitForTimeout(1100);  // the finish line slows the game to the popup
+      await reportUntil(bot, (r) => (r.summary.level_ups || 0) > 0, { timeout: 180000, every: 50, what: 'a level-up' });
+      // The level counts at the finish line; the game then slows to a freeze and the popup
+      // comes about 1.5 s later in this browser, for as long as the bot dwells on it.
+      await bot.waitForTimeout(1600);
       await shoot(bot, 'level-up');
       console.log(`level-up summary: ${JSON.stringify((await report(bot)).summary)}`);
     }
