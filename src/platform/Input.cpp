@@ -61,6 +61,7 @@ void Input::BeginFrame(int frameCount, double unscaledTime) {
     _pending.wheel = 0.0f;
     _pending.editKeys = 0;
     _pending.textLength = 0;
+    _pending.backspaceCount = 0;
     if (_hitTest) _pointerOverUi = _hitTest(_frame.position);
 }
 
@@ -93,7 +94,12 @@ void Input::PushText(std::string_view utf8) {
     _pending.textLength += utf8.size();
 }
 
-void Input::PushEditKey(EditKey key) { _pending.editKeys |= EditBit(key); }
+void Input::PushEditKey(EditKey key) {
+    _pending.editKeys |= EditBit(key);
+    if (key == EditKey::Backspace && _pending.backspaceCount < MAX_BACKSPACES) {
+        _pending.backspaces[_pending.backspaceCount++] = static_cast<std::uint16_t>(_pending.textLength);
+    }
+}
 
 Vector2 Input::pointerPositionNormalized() const {
     return {_frame.position.x / static_cast<float>(_screenWidth),

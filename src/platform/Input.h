@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <memory>
+#include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -71,8 +73,11 @@ public:
     // join up to TEXT_CAPACITY bytes; the rest is dropped at a character boundary, so a
     // huge paste costs nothing. Stored in place: no allocation.
     void PushText(std::string_view utf8);
+    // Backspaces also keep their place in the typed text (a phone keyboard's correction
+    // deletes and types again before one frame), up to MAX_BACKSPACES a frame.
     void PushEditKey(EditKey key);
     static constexpr std::size_t TEXT_CAPACITY = 256;
+    static constexpr int MAX_BACKSPACES = 32;
 
     // This frame's state.
     bool GetPointerDown() const { return _frame.pointerDown; }  // pressed this frame
@@ -106,6 +111,11 @@ public:
     // Editing keys pressed this frame; not affected by CaptureKeys (a text field in an
     // overlay that took the keys still edits).
     bool GetEditKeyDown(EditKey key) const { return (_frame.editKeys & EditBit(key)) != 0; }
+    // Each Backspace pressed this frame, in order, as the bytes of textThisFrame typed
+    // before it: {5, 5} after "hello" then two Backspaces.
+    std::span<const std::uint16_t> backspacesThisFrame() const {
+        return {_frame.backspaces, static_cast<std::size_t>(_frame.backspaceCount)};
+    }
 
     // A focused text field asks the window for text input (an on-screen keyboard on a
     // phone, SDL's text events here). While it is on, typed letters, Space and Enter are
@@ -153,6 +163,8 @@ private:
         unsigned editKeys = 0;
         std::size_t textLength = 0;
         char text[TEXT_CAPACITY] = {};
+        int backspaceCount = 0;
+        std::uint16_t backspaces[MAX_BACKSPACES] = {};
     };
     static unsigned KeyBit(KeyCode key) { return 1u << static_cast<unsigned>(key); }
     static unsigned EditBit(EditKey key) { return 1u << static_cast<unsigned>(key); }

@@ -131,6 +131,38 @@ TEST_F(TextFieldTest, EditingKeepsWholeTypeableCodePointsUpToTheCap) {
     }
 }
 
+// A phone keyboard's correction (delete, then type again) can land before one frame.
+TEST_F(TextFieldTest, TypingAndBackspacesInOneFrameKeepTheirOrder) {
+    struct Case {
+        const char* what;
+        std::string before;
+        std::vector<std::string> pushed;  // all before one frame; "\b" is one Backspace
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"text then a backspace", "", {"abc", "\b"}, "ab"},
+        {"a backspace then text", "xy", {"\b", "ab"}, "xab"},
+        {"two backspaces count twice", "abc", {"\b", "\b"}, "a"},
+        {"a correction", "", {"teh", "\b", "\b", "he"}, "the"},
+        {"a backspace between two letters", "", {"a", "\b", "b"}, "b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        field->SetText(c.before);
+        field->Focus();
+        Step();
+        for (const std::string& t : c.pushed) {
+            if (t == "\b") {
+                scene.input.PushEditKey(EditKey::Backspace);
+            } else {
+                scene.input.PushText(t);
+            }
+        }
+        Step();
+        EXPECT_EQ(field->text(), c.expected);
+    }
+}
+
 TEST_F(TextFieldTest, APressFocusesAPressElsewhereUnfocuses) {
     EXPECT_FALSE(field->isFocused());
     Type("ignored");

@@ -7,6 +7,17 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { launchBrowser, openGame, phonePage, serveWeb, startGameServer, tempDir } from './support.mjs';
 
+function accountNames(dbFile) {
+  const r = spawnSync('python3', ['-c',
+    'import sqlite3,sys\nfor (n,) in sqlite3.connect(sys.argv[1]).execute("SELECT name FROM accounts WHERE demo = 0"): print(n)',
+    dbFile], { encoding: 'utf8' });
+  assert.equal(r.status, 0, r.stderr);
+  return r.stdout.split('\n').filter(Boolean);
+}
+
+// LOGIN on the start screen's menu, in CSS pixels of the phone page.
+const LOGIN_BUTTON = { x: 116, y: 807 };
+
 function statisticsQueries(dbFile) {
   const r = spawnSync('python3', ['-c',
     'import sqlite3,sys\nfor (q,) in sqlite3.connect(sys.argv[1]).execute("SELECT query FROM events ORDER BY id"): print(q)',
@@ -53,6 +64,30 @@ describe('the game online', () => {
               `the server stored the app_open event: ${queries.join(' | ')}`);
     assert.ok(page.consoleLines.some((l) => l.includes('StatisticsManager app_open sent')),
               `the game read the cross-origin answer:\n${page.consoleLines.filter((l) => l.includes('Statistics')).join('\n')}`);
+    await page.context().close();
+  });
+
+  // A canvas raises no phone keyboard: the login dialog's field types through the page's
+  // hidden text box, as a phone keyboard would (text inserted, not keys), with backspace
+  // and Enter as keys.
+  test('a name typed into the login dialog makes an account on the server', async () => {
+    const page = await phonePage(browser);
+    await openGame(page, web.url);
+    await page.touchscreen.tap(LOGIN_BUTTON.x, LOGIN_BUTTON.y);
+    await page.waitForFunction(() => document.activeElement?.id === 'pelmora-text', null, { timeout: 10000 });
+    await page.keyboard.insertText('Zoë Webx');
+    await page.keyboard.press('Backspace');
+    await page.keyboard.press('Enter');
+    const db = path.join(dir, 'server.db');
+    const end = Date.now() + 20000;
+    let names = [];
+    while (Date.now() < end && !names.includes('Zoë Web')) {
+      names = accountNames(db);
+      await page.waitForTimeout(250);
+    }
+    assert.deepEqual(names, ['Zoë Web'], 'the typed name, less the deleted letter, is the new account');
+    // The code screen has no field: the box lets the focus go, and the phone keyboard with it.
+    await page.waitForFunction(() => document.activeElement?.id !== 'pelmora-text', null, { timeout: 10000 });
     await page.context().close();
   });
 });

@@ -4,6 +4,8 @@
 #ifdef __EMSCRIPTEN__
 #include <GLES3/gl3.h>
 #include <emscripten/emscripten.h>
+
+#include "platform/web/BrowserTextInput.h"
 #else
 #include <epoxy/gl.h>
 #endif
@@ -348,11 +350,20 @@ void GameWindow::SyncTextInput(Scene& scene) {
     const bool wanted = scene.input.textInputActive();
     if (wanted == _textInput) return;
     _textInput = wanted;
+#ifdef __EMSCRIPTEN__
+    // The page's hidden text box types for the field; SDL's text events stay off.
+    if (wanted) {
+        BrowserTextInput::Show(scene.input);
+    } else {
+        BrowserTextInput::Hide();
+    }
+#else
     if (wanted) {
         SDL_StartTextInput();
     } else {
         SDL_StopTextInput();
     }
+#endif
 }
 
 bool GameWindow::PumpEvents(Scene& scene) {

@@ -1,5 +1,7 @@
 #include "platform/ui/TextField.h"
 
+#include <algorithm>
+
 #include "platform/GameObject.h"
 #include "platform/Input.h"
 #include "platform/Scene.h"
@@ -121,8 +123,15 @@ void TextField::Update() {
     // (and this frame's text) to the field it was meant for.
     if (_focusFrame == scene().time.frameCount && g_focusHandled == _focusFrame) return;
     bool changed = false;
-    if (input.GetEditKeyDown(EditKey::Backspace)) changed |= Backspace();
-    if (!input.textThisFrame().empty()) changed |= Append(input.textThisFrame());
+    // Text and Backspaces in the order they came.
+    const std::string_view typed = input.textThisFrame();
+    std::size_t done = 0;
+    for (const std::uint16_t at : input.backspacesThisFrame()) {
+        if (at > done) changed |= Append(typed.substr(done, at - done));
+        done = std::max<std::size_t>(done, at);
+        changed |= Backspace();
+    }
+    if (done < typed.size()) changed |= Append(typed.substr(done));
     if (changed) {
         _caretOn = true;
         _blink = 0.0f;
