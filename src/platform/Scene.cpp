@@ -324,7 +324,15 @@ GameObject* Scene::Find(std::string_view name, bool includeInactive) const {
     return nullptr;
 }
 
-int Scene::objectCount() const { return static_cast<int>(_objects.size()); }
+int Scene::objectCount() const {
+    int n = 0;
+    for (const auto& o : _objects) {
+        const GameObject& root = o->transform().root().gameObject();
+        const bool spare = root._pool && !root._activeSelf && !root._releasePending;
+        n += spare ? 0 : 1;
+    }
+    return n;
+}
 
 void Scene::SendApplicationPause(bool paused) {
     for (std::size_t i = 0; i < _components.size(); ++i) {

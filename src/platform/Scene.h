@@ -82,6 +82,9 @@ public:
         }
         return nullptr;
     }
+    // Objects in the scene, not counting the spares waiting in pools (with their children):
+    // those are storage made ahead, not content, so the count reads as it would if every
+    // per-use object were made when used.
     int objectCount() const;
 
     void SendApplicationPause(bool paused);
