@@ -1,7 +1,7 @@
 // Logic cost of one frame of the game scene in play (no renderer). BM_PlayerSceneFrame:
 // the head swinging on a tap every half second with the body chain at full length, with
-// the scene's own maxBodyCount and ten times as many segments, so the cost of the chain
-// as it grows is known. BM_TrackSceneFrame: the whole scene as a player meets it (the
+// the scene's own maxBodyCount and 3, 10 and 30 times as many segments, so the cost of the
+// chain as it grows is known (it should grow in step with the segments). BM_TrackSceneFrame: the whole scene as a player meets it (the
 // block line with its waves, pick-ups, obstacles, power-ups, perfect transitions), only
 // frames in play counted; a run that ends is built again off the clock. Both report heap
 // allocations per frame ("allocs").
@@ -98,7 +98,7 @@ void BM_PlayerSceneFrame(benchmark::State& state) {
     state.counters["segments"] = player->GetComponent<BodyChain>()->chainBodyCount();
     state.counters["game_over_requested"] = controller->IsGameOverRequested ? 1 : 0;
 }
-BENCHMARK(BM_PlayerSceneFrame)->Arg(1)->Arg(10)->ArgName("bodyx")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlayerSceneFrame)->Arg(1)->Arg(3)->Arg(10)->Arg(30)->ArgName("bodyx")->Unit(benchmark::kMicrosecond);
 
 // The game played by taps at a steady beat, as a player in a hurry would.
 struct PlayedScene {

@@ -3,6 +3,7 @@
 // that may be destroyed.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 class Component;
 class Collider2D;
 class Scene;
+class ObjectPool;
 
 class GameObject : public Object {
 public:
@@ -37,6 +39,10 @@ public:
     bool CompareTag(std::string_view t) const { return tag == t; }
     // Destroy was called; the object goes at the end of the frame and is found until then.
     bool isDestroyPending() const { return _destroyPending; }
+    // A pool's object released this frame: it goes out of play at the end of the frame.
+    bool isReleasePending() const { return _releasePending; }
+    // The pool that made this object, or null.
+    ObjectPool* pool() const { return _pool; }
 
     // Runs Awake and OnEnable at once when the object is live and active; Start comes
     // before the component's first Update.
@@ -99,12 +105,16 @@ public:
 private:
     friend class Scene;
     friend class Transform;
+    friend class ObjectPool;
     void Attach(std::unique_ptr<Component> component);
     void OnHierarchyActiveMaybeChanged(bool wasActive);
 
     Scene& _scene;
     Transform _transform;
     std::vector<std::unique_ptr<Component>> _components;
+    ObjectPool* _pool = nullptr;
+    std::uint64_t _poolTake = 0;  // which hand-out of its pool this is
     bool _activeSelf = true;
     bool _destroyPending = false;
+    bool _releasePending = false;
 };

@@ -14,6 +14,7 @@ Scene::Scene() {
     _startQueue.reserve(64);
     _startBatch.reserve(64);
     _destroyObjects.reserve(64);
+    _deactivateObjects.reserve(64);
     _destroyComponents.reserve(64);
     tweens.SetFrameClock(&time);
     g_current = this;
@@ -193,7 +194,35 @@ void Scene::Destroy(Component& component) {
     _destroyComponents.push_back(&component);
 }
 
+void Scene::Respawn(GameObject& object) {
+    if (object._destroyPending) return;
+    object._releasePending = false;
+    if (object._activeSelf) return;  // still in play: nothing to start again
+    ForgetStarts(object);
+    object.SetActive(true);
+}
+
+void Scene::ForgetStarts(GameObject& object) {
+    for (auto& c : object._components) c->_started = false;
+    Transform& t = object.transform();
+    for (int i = 0; i < t.childCount(); ++i) ForgetStarts(t.GetChild(i)->gameObject());
+}
+
+void Scene::DeactivateAtEndOfFrame(GameObject& object) {
+    if (object._destroyPending || object._releasePending || !object._activeSelf) return;
+    object._releasePending = true;
+    _deactivateObjects.push_back(&object);
+}
+
 void Scene::ProcessDestroys() {
+    // Index loop: OnDisable may release more, which follow.
+    for (std::size_t i = 0; i < _deactivateObjects.size(); ++i) {
+        GameObject* o = _deactivateObjects[i];
+        if (!o->_releasePending) continue;  // taken again in the meantime
+        o->_releasePending = false;
+        o->SetActive(false);
+    }
+    _deactivateObjects.clear();
     // In the order Destroy was called; OnDestroy may destroy more, which follow.
     while (!_destroyObjects.empty() || !_destroyComponents.empty()) {
         if (!_destroyComponents.empty()) {
@@ -251,6 +280,8 @@ void Scene::DestroyNow(GameObject& object) {
     t.DetachFromParent();
     _destroyObjects.erase(std::remove(_destroyObjects.begin(), _destroyObjects.end(), &object), _destroyObjects.end());
     _builtRoots.erase(std::remove(_builtRoots.begin(), _builtRoots.end(), &object), _builtRoots.end());
+    _deactivateObjects.erase(std::remove(_deactivateObjects.begin(), _deactivateObjects.end(), &object),
+                             _deactivateObjects.end());
     auto it = std::find_if(_objects.begin(), _objects.end(), [&](const auto& p) { return p.get() == &object; });
     if (it != _objects.end()) _objects.erase(it);
 }
@@ -269,6 +300,7 @@ void Scene::Unload() {
     }
     _destroyObjects.clear();
     _destroyComponents.clear();
+    _deactivateObjects.clear();
     _components.clear();
     _startQueue.clear();
     _componentsDirty = false;
@@ -294,7 +326,15 @@ GameObject* Scene::Find(std::string_view name, bool includeInactive) const {
     return nullptr;
 }
 
-int Scene::objectCount() const { return static_cast<int>(_objects.size()); }
+int Scene::objectCount() const {
+    int n = 0;
+    for (const auto& o : _objects) {
+        const GameObject& root = o->transform().root().gameObject();
+        const bool spare = root._pool && !root._activeSelf && !root._releasePending;
+        n += spare ? 0 : 1;
+    }
+    return n;
+}
 
 void Scene::SendApplicationPause(bool paused) {
     for (std::size_t i = 0; i < _components.size(); ++i) {

@@ -51,6 +51,14 @@ public:
     void Destroy(GameObject& object);
     void Destroy(Component& component);
 
+    // For pools (ObjectPool). Respawn brings an inactive object back into play as if it
+    // were instantiated anew: OnEnable at once, and every component of its tree starts
+    // again before its next Update; Awake is not repeated. DeactivateAtEndOfFrame takes an
+    // object out of play where Destroy would (the object lives out its frame); a Respawn
+    // before then cancels it.
+    void Respawn(GameObject& object);
+    void DeactivateAtEndOfFrame(GameObject& object);
+
     void Load();
     bool isLoaded() const { return _loaded; }
     // One frame of unscaledDeltaTime seconds, in the order written in Component.h.
@@ -74,6 +82,9 @@ public:
         }
         return nullptr;
     }
+    // Objects in the scene, not counting the spares waiting in pools (with their children):
+    // those are storage made ahead, not content, so the count reads as it would if every
+    // per-use object were made when used.
     int objectCount() const;
 
     void SendApplicationPause(bool paused);
@@ -115,12 +126,13 @@ private:
     void ProcessDestroys();
     void DestroyNow(GameObject& object);
     void DestroyComponentNow(Component& c);
+    void ForgetStarts(GameObject& object);
     bool hooksLive() const { return _loaded && _buildDepth == 0; }
 
     std::vector<std::unique_ptr<GameObject>> _objects;  // creation order
     std::vector<Component*> _components;                // creation order; null once destroyed
     std::vector<Component*> _startQueue, _startBatch;
-    std::vector<GameObject*> _destroyObjects, _builtRoots;
+    std::vector<GameObject*> _destroyObjects, _builtRoots, _deactivateObjects;
     std::vector<Component*> _destroyComponents;
     MemorySettingsStore _ownSettings;
     ISettingsStore* _settings = &_ownSettings;

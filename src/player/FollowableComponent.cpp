@@ -1,5 +1,6 @@
 #include "player/FollowableComponent.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/GameObject.h"
@@ -69,6 +70,8 @@ void FollowableComponent::BuildTrail() {
         _distances[static_cast<std::size_t>(i)] = _step;
     }
     _startPosition = 0;
+    _distancesMeasured = false;
+    ++_trailVersion;
 }
 
 void FollowableComponent::ResetTrail() {
@@ -84,13 +87,18 @@ void FollowableComponent::Update() {
 
     _startPosition = (_startPosition - 1 + _trailCount) % _trailCount;
     _trail[static_cast<std::size_t>(_startPosition)] = head;
+    ++_trailVersion;
     // Newest to oldest; the oldest point has no older neighbour, so its entry is left.
-    for (int n = 0; n < _trailCount - 1; ++n) {
+    // Between older points nothing changed, so once all are measured only the new
+    // point's length is.
+    const int measure = _distancesMeasured ? std::min(1, _trailCount - 1) : _trailCount - 1;
+    for (int n = 0; n < measure; ++n) {
         const int i = (_startPosition + n) % _trailCount;
         const int older = (i + 1) % _trailCount;
         _distances[static_cast<std::size_t>(i)] =
             glm::length(_trail[static_cast<std::size_t>(older)] - _trail[static_cast<std::size_t>(i)]);
     }
+    _distancesMeasured = true;
 }
 
 Vector3 FollowableComponent::GetPointAtDistanceFromHead(int k) const {
@@ -104,30 +112,46 @@ Vector3 FollowableComponent::GetPointAtDistanceFromHead(int k) const {
     const int last = (s - 1 + _trailCount) % _trailCount;
     const auto at = [](int i) { return static_cast<std::size_t>(i); };
 
-    float d = glm::length(head - _trail[at(s)]);
+    // The walk only ever adds lengths, so a longer target passes through every state a
+    // shorter one stopped at: resuming from there gives exactly what a walk from the head would.
+    WalkCursor& c = _cursor;
+    const bool resume = c.valid && c.trailVersion == _trailVersion && c.head == head && target >= c.target;
+    float d = 0.0f;
+    bool left = false;
+    if (resume) {
+        s = c.index;
+        d = c.walked;
+        left = c.left;
+    } else {
+        d = glm::length(head - _trail[at(s)]);
+    }
     Vector2 point;
-    if (d > target) {
+    if (!left && d > target) {
         point = glm::mix(_trail[at(s)], head, (d - target) / d);
     } else {
-        bool passed = false;
-        while (true) {
-            d += _distances[at(s)];
-            s = (s + 1) % _trailCount;
-            if (d > target) {
-                d -= _distances[at((s - 1 + _trailCount) % _trailCount)];
-                passed = true;
-                break;
+        bool passed = left && d > target;
+        if (!passed && !(left && s == last)) {
+            while (true) {
+                d += _distances[at(s)];
+                s = (s + 1) % _trailCount;
+                left = true;
+                if (d > target) {
+                    passed = true;
+                    break;
+                }
+                if (s == last) break;
             }
-            if (s == last) break;
         }
         const int p = (s - 1 + _trailCount) % _trailCount;
         if (passed) {
-            // _distances[p] > 0 here: adding it took d past the target.
-            const float t = std::fmin(1.0f, std::fmax(0.0f, (target - d) / _distances[at(p)]));
+            // Taking the last length back: _distances[p] > 0, as adding it took d past the target.
+            const float before = d - _distances[at(p)];
+            const float t = std::fmin(1.0f, std::fmax(0.0f, (target - before) / _distances[at(p)]));
             point = glm::mix(_trail[at(p)], _trail[at(s)], t);
         } else {
             point = _trail[at(last)];  // the trail is shorter than the target
         }
     }
+    c = WalkCursor{head, _trailVersion, target, d, s, left, true};
     return {point.x, point.y, headPosition.z};
 }

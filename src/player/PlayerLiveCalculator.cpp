@@ -25,6 +25,17 @@ const Vector3 BURST_BALL_OFFSET{0.0f, -0.5f, 0.0f};
 
 void PlayerLiveCalculator::Awake() {
     Listen(AbstractChallengeProgress::OnSelectSkin, &PlayerLiveCalculator::OnSelectSkin);
+    if (collectibleBurstBallTemplate) _burstBalls.Fill(scene(), collectibleBurstBallTemplate, BURST_POOL_SIZE);
+    if (collectibleBurstParticleTemplate) {
+        _burstSparks.Fill(scene(), collectibleBurstParticleTemplate, BURST_POOL_SIZE);
+        // The sparks size their particle storage on first emission: here, not in play.
+        for (int i = 0; i < _burstSparks.size(); ++i) {
+            if (ParticleSystem* ps = _burstSparks.at(i)->GetComponentInChildren<ParticleSystem>(true)) {
+                ps->Emit(1);
+                ps->Clear();
+            }
+        }
+    }
 }
 
 void PlayerLiveCalculator::Start() {
@@ -74,13 +85,12 @@ void PlayerLiveCalculator::OnCollectibleHit(Collider2D& collectible) {
 void PlayerLiveCalculator::SpawnBurst(const Transform& collectible) {
     const Vector3 position = collectible.position();
     CollectibleBusrt* burst = nullptr;
-    if (collectibleBurstBallTemplate) {
-        const Quaternion rotation = collectible.childCount() > 0 ? collectible.GetChild(0)->rotation() : collectible.rotation();
-        GameObject& ball = scene().Instantiate(collectibleBurstBallTemplate, position + BURST_BALL_OFFSET, rotation);
-        burst = ball.GetComponentInChildren<CollectibleBusrt>();
+    const Quaternion rotation = collectible.childCount() > 0 ? collectible.GetChild(0)->rotation() : collectible.rotation();
+    if (GameObject* ball = _burstBalls.Take(position + BURST_BALL_OFFSET, rotation)) {
+        burst = ball->GetComponentInChildren<CollectibleBusrt>();
         if (_challengeItem.material) {
             // Its own copy: the template's material is shared by every ball.
-            if (MeshRenderer* r = ball.GetComponentInChildren<MeshRenderer>()) {
+            if (MeshRenderer* r = ball->GetComponentInChildren<MeshRenderer>()) {
                 r->material().mainTexture = _challengeItem.material->mainTexture;
             }
         }
@@ -88,9 +98,10 @@ void PlayerLiveCalculator::SpawnBurst(const Transform& collectible) {
     // The eating hint wants every collectible, ball or not.
     if (GuideManager* guide = GuideManager::instance) guide->OnCollectibleHit(burst);
 
-    if (collectibleBurstParticleTemplate) {
-        GameObject& sparks = scene().Instantiate(collectibleBurstParticleTemplate, position, Quaternion(1.0f, 0.0f, 0.0f, 0.0f));
-        if (ParticleSystem* ps = sparks.GetComponentInChildren<ParticleSystem>()) ps->startColor = _challengeItem.collectibleTextColor;
+    if (GameObject* sparks = _burstSparks.Take(position, Quaternion(1.0f, 0.0f, 0.0f, 0.0f))) {
+        if (ParticleSystem* ps = sparks->GetComponentInChildren<ParticleSystem>()) {
+            ps->startColor = _challengeItem.collectibleTextColor;
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/Event.h"
 #include "platform/MathTypes.h"
 #include "platform/Object.h"
+#include "platform/ObjectPool.h"
 #include "platform/Scene.h"
 #include "progression/ChallengeItem.h"
 
@@ -25,6 +26,8 @@ using PlayerLiveCountChangedEvent = Event<int>;
 class PlayerLiveCalculator : public Component {
 public:
     static constexpr int START_LIVE_COUNT = 4;
+    // Bursts (ball and sparks) up at once that the pools hold from the start.
+    static constexpr int BURST_POOL_SIZE = 8;
 
     Ref<SoundManager> soundManager;      // scene
     Template collectibleBurstBallTemplate;      // scene; empty: nothing spawned
@@ -64,4 +67,5 @@ private:
     Ref<GameState> _gameState;
     Ref<ScoreSystem> _scoreSystem;
     Ref<ScoreComponent> _headScore;
+    ObjectPool _burstBalls, _burstSparks;
 };

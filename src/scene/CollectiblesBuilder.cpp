@@ -7,6 +7,7 @@
 #include "platform/Scene.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/ObjectPool.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/TextMesh.h"
 #include "player/PlayerController.h"
@@ -29,12 +30,13 @@ using namespace kit;
 
 namespace {
 
-// Removes its object after its time, on scaled time (for per-use effects).
+// Puts its object back in its pool (or destroys it) after its time, on scaled time (for
+// per-use effects).
 class DestroyAfter : public Component {
 public:
     float seconds = 1.0f;
     void Start() override {
-        Invoke([this] { scene().Destroy(gameObject()); }, seconds);
+        Invoke([this] { ObjectPool::Release(gameObject()); }, seconds);
     }
 };
 

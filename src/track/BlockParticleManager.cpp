@@ -22,6 +22,27 @@ constexpr float GLOW_TURN_DEGREES = 10.0f;
 
 }  // namespace
 
+void BlockParticleManager::Explosions::Fill(Scene& scene, const Template& tpl) {
+    if (!tpl) return;
+    pool.Fill(scene, tpl, EXPLOSION_POOL_SIZE);
+    // The sparks size their particle storage on first emission: here, not in play.
+    for (int i = 0; i < pool.size(); ++i) {
+        if (auto* sparks = pool.at(i)->GetComponent<ParticleSystem>()) {
+            sparks->Emit(1);
+            sparks->Clear();
+        }
+    }
+    if (const auto* sparks = pool.at(0)->GetComponent<ParticleSystem>()) {
+        sparkTexture = sparks->texture;
+        sparkColor = sparks->startColor;
+    }
+}
+
+void BlockParticleManager::Awake() {
+    _destroyExplosions.Fill(scene(), destroyParticleTemplate);
+    _comboExplosions.Fill(scene(), comboBlockParticleTemplate);
+}
+
 void BlockParticleManager::Start() {
     GameObject* gm = scene().FindWithTag("GameManager");
     if (StringWave* wave = gm ? gm->GetComponent<StringWave>() : nullptr) {
@@ -68,15 +89,22 @@ void BlockParticleManager::RunParticleOnCombo(const Vector3& position, const std
 void BlockParticleManager::MakeExplosion(const Template& particle, const Vector3& position,
                                          const std::shared_ptr<Material>& material) {
     if (!particle) return;
-    GameObject& explosion = scene().Instantiate(particle);
+    Explosions& explosions = &particle == &comboBlockParticleTemplate ? _comboExplosions : _destroyExplosions;
+    GameObject* taken = explosions.pool.Take();
+    if (!taken) return;
+    GameObject& explosion = *taken;
     Transform& root = explosion.transform();
     root.localPosition += position;
     // Blocks pushed to +x (and those still at 0) throw their sparks the other way.
     if (position.x >= 0.0f) root.localRotation = root.localRotation * math::AngleAxis(-180.0f, Vector3(0, 0, 1));
-    if (auto* sparks = explosion.GetComponent<ParticleSystem>(); sparks && material) {
-        sparks->startColor = material->color;
-        // The sparks draw themselves: of the block's material they can take the texture.
-        if (material->mainTexture) sparks->texture = material->mainTexture;
+    if (auto* sparks = explosion.GetComponent<ParticleSystem>()) {
+        sparks->texture = explosions.sparkTexture;
+        sparks->startColor = explosions.sparkColor;
+        if (material) {
+            sparks->startColor = material->color;
+            // The sparks draw themselves: of the block's material they can take the texture.
+            if (material->mainTexture) sparks->texture = material->mainTexture;
+        }
     }
     if (Transform* bg = root.Find("Bg")) {
         GameObject& glow = bg->gameObject();
@@ -104,11 +132,9 @@ void BlockParticleManager::RemoveWhenSpent(GameObject& explosion) {
             lifetime = std::max(lifetime, animator->fadeDuration);
         }
     }
-    Ref<GameObject> target(&explosion);
-    Scene* owner = &scene();
     Invoke(
-        [owner, target] {
-            if (GameObject* e = target.Get()) owner->Destroy(*e);
+        [use = ObjectPool::Lease(&explosion)] {
+            if (GameObject* e = use.Get()) ObjectPool::Release(*e);
         },
         lifetime);
 }

@@ -1,6 +1,6 @@
 // Blows up destroyed blocks: an explosion in the block's colour leaning the way it was
 // pushed, the block hidden, and destructions in quick succession counted as a combo
-// worth level points.
+// worth level points. Explosions come from pools made once from the two templates.
 #pragma once
 
 #include <memory>
@@ -9,12 +9,14 @@
 #include "platform/Event.h"
 #include "platform/MathTypes.h"
 #include "platform/Object.h"
+#include "platform/ObjectPool.h"
 #include "platform/Scene.h"
 
 class GameObject;
 class Material;
 class PlayerLiveCalculator;
 class SoundManager;
+class Texture;
 
 class BlockParticleManager : public Component {
 public:
@@ -26,6 +28,10 @@ public:
 
     int ComboCount() const { return _comboCount; }
 
+    // Explosions up at once per template that the pool holds from the start.
+    static constexpr int EXPLOSION_POOL_SIZE = 16;
+
+    void Awake() override;
     void Start() override;
     void OnBlockDestroy(GameObject& block);
     void RunParticleOnBlockDestroy(const Template& particle, const Vector3& position,
@@ -37,9 +43,18 @@ protected:
     int _comboCount = 0;
 
 private:
-    // Builds one explosion (no sound) and has it removed once its sparks and glow are over.
+    // One pool per explosion template, with the sparks' look as built.
+    struct Explosions {
+        ObjectPool pool;
+        std::shared_ptr<Texture> sparkTexture;
+        Color sparkColor = Color::White();
+        void Fill(Scene& scene, const Template& tpl);
+    };
+
+    // Takes one explosion (no sound) and has it put back once its sparks and glow are over.
     void MakeExplosion(const Template& particle, const Vector3& position, const std::shared_ptr<Material>& material);
     void RemoveWhenSpent(GameObject& explosion);
 
+    Explosions _destroyExplosions, _comboExplosions;
     float _previousBlockDestroyTime = 0.0f;  // scaled game time
 };

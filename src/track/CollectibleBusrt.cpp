@@ -2,8 +2,28 @@
 
 #include "platform/GameObject.h"
 #include "platform/Log.h"
+#include "platform/ObjectPool.h"
 #include "platform/Scene.h"
+#include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
+
+void CollectibleBusrt::Awake() {
+    _renderer = gameObject().GetComponentInChildren<MeshRenderer>(true);
+    if (const MeshRenderer* r = _renderer.Get(); r && r->sharedMaterial) {
+        _builtColor = r->sharedMaterial->color;
+        _builtTexture = r->sharedMaterial->mainTexture;
+    }
+}
+
+void CollectibleBusrt::OnEnable() {
+    // Its own material, so the template's (shared by every ball) keeps its alpha; the
+    // last use faded this one out.
+    if (MeshRenderer* r = _renderer.Get()) {
+        Material& m = r->material();
+        m.color = _builtColor;
+        m.mainTexture = _builtTexture;
+    }
+}
 
 void CollectibleBusrt::Start() {
     _renderer = gameObject().GetComponentInChildren<MeshRenderer>();
@@ -23,7 +43,8 @@ void CollectibleBusrt::Start() {
                  },
                  0.0f, duration)
         .SetLink(*this)
+        .SetTarget(this)
         .OnComplete([this] { DestroySelf(); });
 }
 
-void CollectibleBusrt::DestroySelf() { scene().Destroy(gameObject()); }
+void CollectibleBusrt::DestroySelf() { ObjectPool::Release(gameObject()); }

@@ -4,6 +4,13 @@
 
 #include "platform/Transform.h"
 
+void FloatingCircularBlock::Awake() { _builtAlpha = alpha; }
+
+void FloatingCircularBlock::OnEnable() {
+    alpha = _builtAlpha;
+    _yaw = _pitch = _roll = 0.0f;
+}
+
 void FloatingCircularBlock::Update() {
     alpha += 2.0f;
     _yaw += std::sin(alpha * math::DEG2RAD) * rotationSpeed;

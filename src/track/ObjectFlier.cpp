@@ -1,6 +1,7 @@
 #include "track/ObjectFlier.h"
 
 #include "platform/GameObject.h"
+#include "platform/ObjectPool.h"
 #include "platform/Scene.h"
 
 void ObjectFlier::Start() {
@@ -9,5 +10,5 @@ void ObjectFlier::Start() {
     // z stays where it was made: only the view's plane is crossed.
     tweens.DoLocalMoveX(t, targetLocalPosition.x, FLY_DURATION);
     tweens.DoLocalMoveY(t, targetLocalPosition.y, FLY_DURATION);
-    tweens.DoScale(t, targetScale, FLY_DURATION).OnComplete([this] { scene().Destroy(gameObject()); });
+    tweens.DoScale(t, targetScale, FLY_DURATION).OnComplete([this] { ObjectPool::Release(gameObject()); });
 }

@@ -1,7 +1,7 @@
 // One "+N" reward text on its way to a fixed spot in the camera's view: from its first
 // frame it moves (local x and y, in the camera's space) and scales to its targets over
-// one second, then destroys itself. Made per use by RewardFlierGenerator, which sets the
-// targets before the first frame.
+// one second, then goes back to its pool (or is destroyed, without one). Handed out by
+// RewardFlierGenerator, which sets the targets before the first frame.
 #pragma once
 
 #include "platform/Component.h"

@@ -4,9 +4,19 @@
 
 #include "platform/GameObject.h"
 #include "platform/Log.h"
+#include "platform/ObjectPool.h"
 #include "platform/Scene.h"
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
+
+void ObstacleFollower::Awake() {
+    _warningSprite = gameObject().GetComponentInChildren<SpriteRenderer>(true);
+    if (const SpriteRenderer* s = _warningSprite.Get()) _builtColor = s->color;
+}
+
+void ObstacleFollower::OnEnable() {
+    if (SpriteRenderer* s = _warningSprite.Get()) s->color = _builtColor;
+}
 
 void ObstacleFollower::Start() {
     const Camera* camera = Camera::main(scene());
@@ -16,7 +26,7 @@ void ObstacleFollower::Start() {
 
     // The marker goes after its fade whether or not it has a sprite to fade.
     if (!_warningSprite) {
-        Invoke([this] { scene().Destroy(gameObject()); }, fadeDuration);
+        Invoke([this] { ObjectPool::Release(gameObject()); }, fadeDuration);
         return;
     }
     scene()
@@ -32,7 +42,8 @@ void ObstacleFollower::Start() {
             0.0f, fadeDuration)
         .SetEase(Ease::InQuad)
         .SetLink(*this)
-        .OnComplete([this] { scene().Destroy(gameObject()); });
+        .SetTarget(this)
+        .OnComplete([this] { ObjectPool::Release(gameObject()); });
 }
 
 void ObstacleFollower::Update() {

@@ -1,9 +1,11 @@
 // The warning marker of one obstacle: waits at a fixed height in the view on the
 // obstacle's side until the obstacle comes down to it, then rides with it, fading out
-// meanwhile; destroys itself when faded. Made per obstacle by ObstacleGenerator.
+// meanwhile; goes back to its pool when faded. Handed out per obstacle by
+// ObstacleGenerator's pool, each time with the colour the template built.
 #pragma once
 
 #include "platform/Component.h"
+#include "platform/MathTypes.h"
 #include "platform/Object.h"
 
 class GameObject;
@@ -20,10 +22,13 @@ public:
     float cameraHolderOffsetY = 8.0f;   // scene: wait height above the camera holder
     float fadeDuration = 1.5f;          // scene, seconds
 
+    void Awake() override;
+    void OnEnable() override;
     void Start() override;
     void Update() override;
 
 private:
     Ref<Transform> _cameraHolder;
     Ref<SpriteRenderer> _warningSprite;
+    Color _builtColor = Color::White();
 };

@@ -73,6 +73,7 @@ void ObstacleGenerator::Awake() {
         _obstacles.emplace_back(obstacle);
     }
     _frontIndex = _rearIndex = 0;
+    if (obstacleWarningTemplate) _markers.Fill(scene(), obstacleWarningTemplate, MARKER_POOL_SIZE);
 }
 
 void ObstacleGenerator::Update() {
@@ -122,8 +123,9 @@ void ObstacleGenerator::PlaceObstacle(const Vector3& blockPosition) {
     obstacle->SetActive(true);
     obstacle->transform().SetPosition(Vector3(left ? leftPosition : rightPosition, blockPosition.y, 0.0f));
 
-    if (!obstacleWarningTemplate) return;
-    GameObject& marker = scene().Instantiate(obstacleWarningTemplate);
+    GameObject* taken = obstacleWarningTemplate ? _markers.Take() : nullptr;
+    if (!taken) return;
+    GameObject& marker = *taken;
     if (ObstacleFollower* follower = marker.GetComponentInChildren<ObstacleFollower>(true)) {
         follower->target = obstacle;
         // Its first step comes next frame; until then it stands level with the obstacle
@@ -135,7 +137,7 @@ void ObstacleGenerator::PlaceObstacle(const Vector3& blockPosition) {
     } else {
         // Only the follower's fade would ever take the marker away again.
         Log::Error("ObstacleGenerator: the warning template has no ObstacleFollower; marker dropped");
-        scene().Destroy(marker);
+        ObjectPool::Release(marker);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/Event.h"
 #include "platform/MathTypes.h"
 #include "platform/Object.h"
+#include "platform/ObjectPool.h"
 #include "platform/Scene.h"
 
 class ChangeLaneWarningManager;
@@ -62,6 +63,9 @@ private:
 
     Ref<Transform> _cameraHolder;
     std::vector<Ref<GameObject>> _obstacles;  // the pool, in creation order
+    // Markers up at once that the pool holds from the start.
+    static constexpr int MARKER_POOL_SIZE = 6;
+    ObjectPool _markers;
     Ref<ScoreComponent> _playerScoreComponent;
     int _previousBlockHp = 0;
     float _minPeriodInSeconds = 0.0f;

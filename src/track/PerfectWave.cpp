@@ -26,6 +26,11 @@ void PerfectWave::Start() {
     for (int i = 0; i < perfectWaveParticleCount; ++i) {
         GameObject& particle = scene().Instantiate(blockFrictionParticle);
         _particleZ = particle.transform().position().z;
+        // Particle storage is sized on first emission: here, not in the first wave.
+        if (auto* ps = particle.GetComponent<ParticleSystem>()) {
+            ps->Emit(1);
+            ps->Clear();
+        }
         particle.SetActive(false);
         _particles.emplace_back(&particle);
     }

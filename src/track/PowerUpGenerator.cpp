@@ -4,6 +4,7 @@
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/render/Camera.h"
+#include "track/Destroyer.h"
 
 void PowerUpGenerator::OnParseFinish() {
     _currentPeriodInSeconds = _periodInSeconds + scene().random.Range(_minDeltaPeriodInSeconds, _maxDeltaPeriodInSeconds);
@@ -30,6 +31,13 @@ void PowerUpGenerator::Awake() {
     GameObject* cameraObject = camera ? &camera->gameObject() : scene().FindWithTag("MainCamera");
     if (cameraObject) _cameraHolder = cameraObject->transform().parent();
     if (!_cameraHolder) Log::Error("PowerUpGenerator: the main camera has no holder; power-ups are not retired");
+    _pools.clear();
+    for (const Template& tpl : powerUpTemplates) {
+        _pools.push_back(std::make_unique<ObjectPool>());
+        _pools.back()->Fill(scene(), tpl, POOL_SIZE);
+    }
+    _powerUps.clear();
+    _powerUps.reserve(_pools.size() * POOL_SIZE);
 }
 
 void PowerUpGenerator::Update() {
@@ -61,22 +69,26 @@ void PowerUpGenerator::DisablePowerUpGenerator() {
 void PowerUpGenerator::GeneratePowerUp(Vector3 position) {
     const int count = static_cast<int>(powerUpTemplates.size());
     const int index = scene().random.Range(0, count);
-    GameObject& powerUp = scene().Instantiate(powerUpTemplates[static_cast<std::size_t>(index)]);
+    GameObject* taken = static_cast<std::size_t>(index) < _pools.size() ? _pools[static_cast<std::size_t>(index)]->Take() : nullptr;
     // The side is drawn over the template count too: with one template every power-up
     // goes left.
     const float x = scene().random.Range(0, count) % 2 == 0 ? leftPosition : rightPosition;
+    if (!taken) return;
+    GameObject& powerUp = *taken;
+    // One taken by the head last time comes back shown.
+    if (Destroyer* destroyer = powerUp.GetComponent<Destroyer>()) destroyer->Reset();
     powerUp.transform().SetPosition(Vector3(x, position.y, 0.0f));
-    _powerUps.emplace_back(powerUp);
+    _powerUps.emplace_back(&powerUp);
 }
 
 void PowerUpGenerator::CheckToDestroyPowerUp() {
     // Entries whose power-up others have destroyed do not count as the oldest.
-    while (!_powerUps.empty() && !_powerUps.front()) _powerUps.pop_front();
+    while (!_powerUps.empty() && !_powerUps.front()) _powerUps.erase(_powerUps.begin());
     if (_powerUps.empty() || !_cameraHolder) return;
-    GameObject& oldest = *_powerUps.front();
+    GameObject& oldest = *_powerUps.front().Get();
     if (!IsOutsideCameraView(oldest)) return;
-    _powerUps.pop_front();
-    scene().Destroy(oldest);
+    _powerUps.erase(_powerUps.begin());
+    ObjectPool::Release(oldest);
 }
 
 bool PowerUpGenerator::IsOutsideCameraView(const GameObject& powerUp) const {

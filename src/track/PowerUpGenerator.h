@@ -3,13 +3,14 @@
 // left behind. On the game manager.
 #pragma once
 
-#include <deque>
+#include <memory>
 #include <vector>
 
 #include "platform/Component.h"
 #include "platform/Event.h"
 #include "platform/MathTypes.h"
 #include "platform/Object.h"
+#include "platform/ObjectPool.h"
 #include "platform/Scene.h"
 
 class GameObject;
@@ -52,9 +53,12 @@ private:
 
     Ref<GameState> _gameState;
     Ref<Transform> _cameraHolder;
-    // Oldest first. A power-up may be destroyed by others meanwhile; its entry then reads
+    // Power-ups up at once per template that the pools hold from the start.
+    static constexpr int POOL_SIZE = 4;
+    std::vector<std::unique_ptr<ObjectPool>> _pools;  // one per template, made once
+    // Oldest first. A power-up may be put back by others meanwhile; its entry then reads
     // as none and is dropped.
-    std::deque<Ref<GameObject>> _powerUps;
+    std::vector<ObjectPool::Lease> _powerUps;
     float _elapsedTime = 0.0f;
     float _currentPeriodInSeconds = 0.0f;  // 0: no power-ups
     bool _shouldGenerate = false;

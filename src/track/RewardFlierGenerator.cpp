@@ -6,6 +6,7 @@
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/render/Camera.h"
+#include "platform/render/TextMesh.h"
 #include "player/PlayerLiveCalculator.h"
 #include "player/ScoreComponent.h"
 #include "progression/AbstractChallengeProgress.h"
@@ -18,6 +19,11 @@ void RewardFlierGenerator::Awake() {
     // Class-wide and raised during start-up: taken at creation so the first selection
     // is not missed by whoever raises it when first active.
     Listen(AbstractChallengeProgress::OnSelectSkin, &RewardFlierGenerator::OnSelectSkin);
+    if (!collectibleFlierTemplate) return;
+    _pool.Fill(scene(), collectibleFlierTemplate, POOL_SIZE);
+    // The shadow's look as built: a flight fades it out, and the next one starts from here.
+    const TextGroupUpdater* text = _pool.at(0)->GetComponentInChildren<TextGroupUpdater>(true);
+    if (const TextMesh* shadow = text ? text->shadowTextMesh.Get() : nullptr) _shadowColor = shadow->color;
 }
 
 void RewardFlierGenerator::Start() {
@@ -40,16 +46,16 @@ void RewardFlierGenerator::Start() {
 }
 
 void RewardFlierGenerator::ClearFliers() {
-    for (Ref<GameObject>& flier : _fliers) {
-        if (GameObject* go = flier.Get()) scene().Destroy(*go);
-        flier = Ref<GameObject>();
+    for (ObjectPool::Lease& flier : _fliers) {
+        if (GameObject* go = flier.Get()) ObjectPool::Release(*go);
+        flier = ObjectPool::Lease();
     }
     _nextFlier = 0;
 }
 
 int RewardFlierGenerator::FlierCount() const {
     int count = 0;
-    for (const Ref<GameObject>& flier : _fliers) count += flier ? 1 : 0;
+    for (const ObjectPool::Lease& flier : _fliers) count += flier ? 1 : 0;
     return count;
 }
 
@@ -81,10 +87,12 @@ ObjectFlier* RewardFlierGenerator::CreateColectibleFlier(const Vector3& position
         Log::Error("RewardFlierGenerator: no main camera; no flier shown");
         return nullptr;
     }
-    Ref<GameObject>& slot = _fliers[_nextFlier];
-    if (GameObject* oldest = slot.Get()) scene().Destroy(*oldest);
-    GameObject& flierObject = scene().Instantiate(collectibleFlierTemplate);
-    slot = Ref<GameObject>(flierObject);
+    ObjectPool::Lease& slot = _fliers[_nextFlier];
+    if (GameObject* oldest = slot.Get()) ObjectPool::Release(*oldest);
+    GameObject* taken = _pool.Take();
+    if (!taken) return nullptr;
+    GameObject& flierObject = *taken;
+    slot = ObjectPool::Lease(&flierObject);
     _nextFlier = (_nextFlier + 1) % MAX_FLIERS;
     flierObject.transform().SetParent(&camera->transform(), true);
     flierObject.transform().SetPosition(position);
@@ -92,7 +100,7 @@ ObjectFlier* RewardFlierGenerator::CreateColectibleFlier(const Vector3& position
     ObjectFlier* flier = flierObject.GetComponent<ObjectFlier>();
     if (!flier) {
         Log::Error("RewardFlierGenerator: the flier template has no ObjectFlier; removed");
-        scene().Destroy(flierObject);
+        ObjectPool::Release(flierObject);
         return nullptr;
     }
     if (TextGroupUpdater* text = flierObject.GetComponentInChildren<TextGroupUpdater>()) {
@@ -102,6 +110,7 @@ ObjectFlier* RewardFlierGenerator::CreateColectibleFlier(const Vector3& position
         auto [end, ec] = std::to_chars(buffer + 1, buffer + sizeof buffer, value);
         text->SetText(std::string_view(buffer, ec == std::errc() ? static_cast<std::size_t>(end - buffer) : 1));
         text->SetColor(color);
+        if (TextMesh* shadow = text->shadowTextMesh.Get()) shadow->color = _shadowColor;
     }
     return flier;
 }

@@ -1,7 +1,7 @@
 // Shows a "+N" text flying from where points were won to a fixed spot in the camera's
 // view: for destroyed blocks and perfect transitions (white, to the score) and for taken
-// collectibles (in the skin's text colour, to the level bar). Fliers are made per use
-// from collectibleFlierTemplate as children of the main camera. On the game manager; at
+// collectibles (in the skin's text colour, to the level bar). Fliers come from a pool made
+// once from collectibleFlierTemplate and fly as children of the main camera. On the game manager; at
 // most MAX_FLIERS are up at once (a new one retires the oldest) so a wave never piles
 // into unreadable glyphs, and all go when a run ends or starts (the game state on the
 // same object).
@@ -11,6 +11,7 @@
 #include "platform/Event.h"
 #include "platform/MathTypes.h"
 #include "platform/Object.h"
+#include "platform/ObjectPool.h"
 #include "platform/Scene.h"
 #include "progression/ChallengeItem.h"
 
@@ -49,6 +50,10 @@ public:
 
 private:
     ChallengeItem _challengeItem;
-    Ref<GameObject> _fliers[MAX_FLIERS];  // oldest at _nextFlier once full
+    // Twice the fliers up at once: a retired one stays until the end of its frame.
+    static constexpr int POOL_SIZE = 2 * MAX_FLIERS;
+    ObjectPool _pool;
+    Color _shadowColor = Color::White();
+    ObjectPool::Lease _fliers[MAX_FLIERS];  // oldest at _nextFlier once full
     int _nextFlier = 0;
 };

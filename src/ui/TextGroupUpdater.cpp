@@ -34,5 +34,6 @@ void TextGroupUpdater::Start() {
         .tweens.DoFloat([this] { return mainTextMesh ? mainTextMesh->color.a : 0.0f; }, [this](float a) { SetAlpha(a); },
                         0.0f, 1.0f)
         .SetEase(Ease::InSine)
-        .SetLink(*this);
+        .SetLink(*this)
+        .SetTarget(this);  // so a pool handing the object out again can end it
 }

@@ -381,6 +381,102 @@ TEST(BodyChainTest, BadSceneDataIsLoggedAndNeverCrashes) {
     }
 }
 
+// The trail as the head records it, kept apart from the game's, with every point found by
+// walking from the head: the way each segment found its place before they shared one walk.
+class ReferenceTrail {
+public:
+    ReferenceTrail(const Vector3& head, int count, float step, float spacing) : _step(step), _spacing(spacing) {
+        for (int i = 0; i < count; ++i) {
+            _points.push_back({head.x, head.y - step * static_cast<float>(i)});
+            _distances.push_back(step);
+        }
+    }
+    void Record(const Vector3& head) {
+        const Vector2 h{head.x, head.y};
+        const Vector2 offset = h - _points.front();
+        if (glm::dot(offset, offset) <= _step * _step) return;
+        _points.pop_back();
+        _points.insert(_points.begin(), h);
+        _distances.pop_back();
+        _distances.insert(_distances.begin(), glm::length(_points[1] - _points[0]));
+    }
+    Vector3 PointFromHead(const Vector3& head, int k) const {
+        const float target = std::fmax(0.0f, _spacing * static_cast<float>(k));
+        const Vector2 h{head.x, head.y};
+        float d = glm::length(h - _points.front());
+        if (d > target) {
+            const Vector2 p = glm::mix(_points.front(), h, (d - target) / d);
+            return {p.x, p.y, head.z};
+        }
+        for (std::size_t i = 0; i + 1 < _points.size(); ++i) {
+            if (d + _distances[i] > target) {
+                const float t = std::fmin(1.0f, std::fmax(0.0f, (target - d) / _distances[i]));
+                const Vector2 p = glm::mix(_points[i], _points[i + 1], t);
+                return {p.x, p.y, head.z};
+            }
+            d += _distances[i];
+        }
+        return {_points.back().x, _points.back().y, head.z};
+    }
+
+private:
+    std::vector<Vector2> _points;  // newest first
+    std::vector<float> _distances;
+    float _step, _spacing;
+};
+
+TEST(BodyChainTest, SegmentsMatchAWalkFromTheHeadForEachOfThem) {
+    struct Case {
+        const char* name;
+        ChainSettings settings;
+    };
+    // The scene's spacing, one that is not a whole number of steps, one step per segment,
+    // and a chain of one.
+    const Case cases[] = {
+        {"scene", Make(30, 0.1f, 0.6f)},
+        {"ratio 2.4", Make(12, 0.125f, 0.3f)},
+        {"ratio 1", Make(20, 0.25f, 0.25f)},
+        {"one segment", Make(1, 0.1f, 0.6f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChainRig rig(c.settings);
+        rig.scene.Load();
+        const int segments = c.settings.maxBodyCount;
+        rig.SetLive(segments + 1);
+        ReferenceTrail reference(rig.head->transform().position(), rig.trail->trailCount(),
+                                 c.settings.interpolationStep, c.settings.distanceBetweenBodyParts);
+        // Runs up the track with a swing every 40 frames, at uneven speeds, some frames too
+        // short to add a key point, long enough to wrap the ring several times.
+        float worst = 0.0f;
+        for (int frame = 0; frame < 900; ++frame) {
+            const float phase = static_cast<float>(frame % 40) / 40.0f;
+            const float across = (frame / 40) % 2 == 0 ? 0.25f : -0.25f;
+            const Vector3 delta{phase < 0.3f ? across : 0.0f, 0.04f + 0.03f * std::sin(0.37f * static_cast<float>(frame)), 0.0f};
+            rig.MoveHead(delta, 1);
+            const Vector3 head = rig.head->transform().position();
+            reference.Record(head);
+            for (int k = 1; k <= segments; ++k) {
+                worst = std::fmax(worst, glm::length(rig.SegmentPosition(k - 1) - reference.PointFromHead(head, k)));
+            }
+        }
+        EXPECT_LT(worst, 1e-4f);
+
+        // Asked out of order, as a caller other than the segments might: the same points.
+        const Vector3 head = rig.head->transform().position();
+        for (int k : {7, 2, 0, 31, 2, 1, 15, 1000, 3}) {
+            SCOPED_TRACE("k " + std::to_string(k));
+            ExpectNear(rig.trail->GetPointAtDistanceFromHead(k), reference.PointFromHead(head, k));
+        }
+        // A shorter spacing within the same frame: the walk starts at the head again.
+        if (segments < 2) continue;
+        rig.trail->GetPointAtDistanceFromHead(3);
+        rig.trail->distanceBetweenBodyParts *= 0.5f;
+        EXPECT_LT(glm::length(rig.trail->GetPointAtDistanceFromHead(4) - rig.SegmentPosition(1)), 1e-4f)
+            << "half the spacing puts point 4 where segment 2 stands";
+    }
+}
+
 TEST(BodyChainTest, SteadyFrameWithTheChainActiveAllocatesNothing) {
     ChainRig rig;
     rig.scene.Load();

@@ -20,6 +20,7 @@
 #include "player/ScoreComponent.h"
 #include "scene/TrackTemplates.h"
 #include "support/SceneFixture.h"
+#include "support/TakenRecorder.h"
 #include "track/BackgroundColor.h"
 #include "track/BlockParticleManager.h"
 #include "track/ParticleBgAnimator.h"
@@ -40,7 +41,7 @@ float Angle(const Quaternion& a, const Quaternion& b) {
 }
 
 // An explosion as the scene's templates make one: sparks at the root, a glow child "Bg".
-Template Explosion(std::vector<Ref<GameObject>>& made) {
+Template Explosion(std::vector<ObjectPool::Lease>& made) {
     return [&made](GameObject& root) {
         root.name = "Explosion";
         root.transform().localPosition = TEMPLATE_POSITION;
@@ -52,7 +53,7 @@ Template Explosion(std::vector<Ref<GameObject>>& made) {
         bg.transform().localPosition = BG_LOCAL;
         bg.AddComponent<SpriteRenderer>().color = Color{1.0f, 1.0f, 1.0f, BG_ALPHA};
         bg.AddComponent<ParticleBgAnimator>().fadeDuration = FADE;
-        made.emplace_back(&root);
+        root.AddComponent<TakenRecorder>().taken = &made;
     };
 }
 
@@ -91,7 +92,7 @@ protected:
     StringWave* wave = nullptr;
     ScoreSystem* scores = nullptr;
     BlockParticleManager* manager = nullptr;
-    std::vector<Ref<GameObject>> explosions, combos;
+    std::vector<ObjectPool::Lease> explosions, combos;  // every one handed out, oldest first
 };
 
 TEST_F(BlockParticleManagerTest, DestructionsWithinTheThresholdCountAsCombosAndEarnPoints) {
@@ -134,8 +135,8 @@ TEST_F(BlockParticleManagerTest, TheExplosionLeansTheWayTheBlockWasPushedAndTheB
         t += 5.0;
         DestroyAt(t, block);
         ASSERT_FALSE(explosions.empty());
-        Ref<GameObject> explosion = explosions.back();
-        GameObject& root = *explosion;
+        ObjectPool::Lease explosion = explosions.back();
+        GameObject& root = *explosion.Get();
         const Vector3 p = block.transform().position();
         EXPECT_NEAR(glm::length(root.transform().position() - (TEMPLATE_POSITION + p)), 0.0f, 1e-5f);
         const Quaternion turn = side.rotated ? math::AngleAxis(-180.0f, Vector3(0, 0, 1)) : Quaternion(1, 0, 0, 0);

@@ -22,6 +22,7 @@
 #include "progression/AbstractChallengeProgress.h"
 #include "support/AllocationCounter.h"
 #include "support/SceneFixture.h"
+#include "support/TakenRecorder.h"
 #include "track/CollectibleBaseAnimator.h"
 #include "track/CollectibleBusrt.h"
 #include "track/CollectibleGenerator.h"
@@ -646,7 +647,7 @@ public:  // the case table raises the sources
             auto& group = root.AddComponent<TextGroupUpdater>();
             root.AddComponent<ObjectFlier>();
             group.mainTextMesh = &root.scene().CreateGameObject("Text", &root.transform()).AddComponent<TextMesh>();
-            made.push_back(&root);
+            root.AddComponent<TakenRecorder>().taken = &made;
         };
 
         GameObject& player = scene.CreateGameObject("Player");
@@ -666,7 +667,7 @@ public:  // the case table raises the sources
     void TearDown() override { scene.Unload(); }
 
     QuietLog quiet;
-    std::vector<GameObject*> made;
+    std::vector<ObjectPool::Lease> made;  // every flier handed out, oldest first
     bool withGameState = false;  // without one a block's cost cannot end the run
     GameState* state = nullptr;
     StringWave* wave = nullptr;
@@ -698,8 +699,8 @@ TEST_P(RewardFlierSourceTest, FliesFromTheRewardToItsSpotInTheViewThenGoes) {
     const Vector3 at{2.0f, 33.0f, 0.0f};
     c.raise(*this, at);
     ASSERT_EQ(made.size(), 1u);
-    GameObject& flier = *made[0];
-    Ref<GameObject> ref(flier);
+    GameObject& flier = *made[0].Get();
+    ObjectPool::Lease ref = made[0];
     EXPECT_EQ(flier.transform().parent(), &camera->transform()) << "a child of the main camera";
     ExpectNear(flier.transform().position(), at);
     EXPECT_EQ(flier.GetComponent<TextGroupUpdater>()->GetText(), c.text);
@@ -747,16 +748,15 @@ public:
 };
 
 TEST_F(RewardFlierRunTest, AFewAreUpAtOnceAndNoneOutliveTheRun) {
-    std::vector<Ref<GameObject>> refs;
+    std::vector<ObjectPool::Lease> refs;
     const auto spawn = [&](int n) {
-        refs.clear();
         made.clear();
         for (int i = 0; i < n; ++i) perfect->onPerfectWave.Invoke(Vector3(0.0f, 30.0f + static_cast<float>(i), 0.0f), i + 1);
-        for (GameObject* go : made) refs.emplace_back(*go);
+        refs = made;
     };
     const auto alive = [&] {
         int n = 0;
-        for (const Ref<GameObject>& r : refs) n += r ? 1 : 0;
+        for (const ObjectPool::Lease& r : refs) n += r ? 1 : 0;
         return n;
     };
     spawn(7);

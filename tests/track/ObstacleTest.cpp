@@ -29,6 +29,7 @@
 #include "player/ScoreComponent.h"
 #include "support/HeadRig.h"
 #include "support/SceneFixture.h"
+#include "support/TakenRecorder.h"
 #include "track/ChangeLaneWarningManager.h"
 #include "track/ObstacleFollower.h"
 #include "track/ObstacleGenerator.h"
@@ -86,7 +87,7 @@ protected:
             f.obstacleOffsetY = MARKER_ABOVE;
             f.cameraHolderOffsetY = WAIT_ABOVE_HOLDER;
             f.fadeDuration = MARKER_FADE;
-            markers.emplace_back(root);
+            root.AddComponent<TakenRecorder>().taken = &markers;
         };
         generator->gameState = state;
         generator->changeLaneWarningManager = lane;
@@ -153,7 +154,7 @@ protected:
     GameObject* holder = nullptr;
     GameObject* icon = nullptr;
     std::vector<GameObject*> pool;
-    std::vector<Ref<GameObject>> markers;
+    std::vector<ObjectPool::Lease> markers;  // every marker handed out, oldest first
     int transitions = 0;
     int gameOverRequests = 0;
 };
@@ -424,7 +425,7 @@ TEST_F(ObstacleTest, MarkerWaitsInTheViewThenRidesWithItsObstacleForTheWholeFade
     generator->LaneProbabilityForPlayer(1.0f);
     StepFor(0.55f);
     ASSERT_TRUE(Block(HolderY() + 20.0f));  // far up the track, right side
-    Ref<GameObject> marker = markers.back();
+    ObjectPool::Lease marker = markers.back();
     GameObject* obstacle = pool[0];
     const auto* sprite = marker->GetComponent<SpriteRenderer>();
 

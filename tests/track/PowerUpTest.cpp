@@ -85,7 +85,8 @@ protected:
     }
     int Live() {
         int n = 0;
-        for (GameObject* o : Placed()) n += o->isDestroyPending() ? 0 : 1;
+        // Those on their way out (back to the pool, or destroyed by others) are not counted.
+        for (GameObject* o : Placed()) n += o->isDestroyPending() || o->isReleasePending() ? 0 : 1;
         return n;
     }
     // A block at y reports itself; true when a power-up was placed for it.
@@ -213,8 +214,8 @@ TEST_F(PowerUpGeneratorTest, EachPlacementRetiresAtMostTheOldestLeftBehindAndSki
     scene.Destroy(*old[0]);  // taken and removed by someone else
     Step();
     ASSERT_TRUE(Block(16.0f));
-    EXPECT_TRUE(old[1]->isDestroyPending()) << "the destroyed entry is skipped, the next oldest goes";
-    EXPECT_FALSE(old[2]->isDestroyPending()) << "one per placement";
+    EXPECT_TRUE(old[1]->isReleasePending()) << "the destroyed entry is skipped, the next oldest goes";
+    EXPECT_FALSE(old[2]->isReleasePending()) << "one per placement";
     Step();
     EXPECT_EQ(Live(), 2);
     ASSERT_TRUE(Block(17.0f));
