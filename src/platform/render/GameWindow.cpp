@@ -11,6 +11,7 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "platform/Log.h"
@@ -224,6 +225,10 @@ bool GameKeyOfButton(Uint8 button, KeyCode& out) {
     }
 }
 
+// Start-up is measured from the process's static initialisation, near enough its start.
+const std::chrono::steady_clock::time_point START = std::chrono::steady_clock::now();
+double MsSinceStart() { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - START).count(); }
+
 // How long a paused loop sleeps in one wait for the window to come back.
 constexpr int PAUSED_WAIT_MS = 200;
 
@@ -409,7 +414,7 @@ int GameWindow::Run(Scene& scene, int maxFrames) {
         last = start;
         scene.Step(dt);
         Present();
-        ++frames;
+        if (++frames == 1) Log::Info("Window: first frame presented %.0f ms after start", MsSinceStart());
         const int target = scene.time.targetFrameRate;
         if (target > 0) {
             const Uint64 deadline = start + static_cast<Uint64>(freq / target);

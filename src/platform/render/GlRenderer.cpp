@@ -279,6 +279,7 @@ struct GlRenderer::Impl {
     bool fontWarned = false;
     bool overflowWarned = false;
 
+    std::vector<std::uint8_t> mipAbove, mipLevel;  // UploadMipmaps' scratch
     std::vector<QuadVertex> quads;  // streaming quad vertices, 4 per quad
     std::vector<QuadVertex> lines;
     std::vector<DrawItem> opaque, transparent;
@@ -297,7 +298,7 @@ struct GlRenderer::Impl {
             glBindTexture(GL_TEXTURE_2D, slot.handle);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t.pixels().data());
-            glGenerateMipmap(GL_TEXTURE_2D);
+            UploadMipmaps(t.width(), t.height(), GL_RGBA8, GL_RGBA, t.pixels().data(), mipAbove, mipLevel);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t.linearFilter ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t.linearFilter ? GL_LINEAR : GL_NEAREST);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -307,13 +308,51 @@ struct GlRenderer::Impl {
         return slot.handle;
     }
 
+    // The smaller levels by a 2 x 2 box filter on the CPU: a software driver's own
+    // glGenerateMipmap costs a tenth of a second on the glyph atlas at start.
+    // The scratch buffers keep their capacity, so a texture made again in play allocates
+    // nothing once one as large was made.
+    static void UploadMipmaps(int w, int h, GLenum internal, GLenum format, const std::uint8_t* data,
+                              std::vector<std::uint8_t>& above, std::vector<std::uint8_t>& level) {
+        if (!data) {
+            glGenerateMipmap(GL_TEXTURE_2D);
+            return;
+        }
+        const int channels = format == GL_RED ? 1 : 4;
+        above.assign(data, data + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * channels);
+        for (int lod = 1; w > 1 || h > 1; ++lod) {
+            const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+            level.assign(static_cast<std::size_t>(nw) * static_cast<std::size_t>(nh) * channels, 0);
+            for (int y = 0; y < nh; ++y) {
+                const int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
+                for (int x = 0; x < nw; ++x) {
+                    const int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
+                    for (int c = 0; c < channels; ++c) {
+                        const auto at = [&](int px, int py) {
+                            return static_cast<unsigned>(above[(static_cast<std::size_t>(py) * w + px) * channels + c]);
+                        };
+                        level[(static_cast<std::size_t>(y) * nw + x) * channels + c] =
+                            static_cast<std::uint8_t>((at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1) + 2) / 4);
+                    }
+                }
+            }
+            glTexImage2D(GL_TEXTURE_2D, lod, static_cast<GLint>(internal), nw, nh, 0, format, GL_UNSIGNED_BYTE, level.data());
+            above.swap(level);
+            w = nw;
+            h = nh;
+        }
+    }
+
     static GLuint MakeTexture(int w, int h, GLenum internal, GLenum format, const void* data, bool mipmaps) {
         GLuint t = 0;
         glGenTextures(1, &t);
         glBindTexture(GL_TEXTURE_2D, t);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), w, h, 0, format, GL_UNSIGNED_BYTE, data);
-        if (mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+        if (mipmaps) {
+            std::vector<std::uint8_t> above, level;
+            UploadMipmaps(w, h, internal, format, static_cast<const std::uint8_t*>(data), above, level);
+        }
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
