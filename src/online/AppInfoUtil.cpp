@@ -34,7 +34,7 @@ std::string BuildNumberText() {
 
 }  // namespace
 
-std::string AppInfoUtil::GetAppVersionCode() {
+const std::string& AppInfoUtil::GetAppVersionCode() {
     if (mAppVersionCode.empty()) mAppVersionCode = BuildNumberText();
     return mAppVersionCode;
 }

@@ -11,7 +11,7 @@ public:
     // The build number (compile definition PELMORA_BUILD_NUMBER) as decimal text; empty
     // when the build gave none or gave something that is not a whole number. Cached in
     // mAppVersionCode for the run; an empty cache is filled again on the next call.
-    static std::string GetAppVersionCode();
+    static const std::string& GetAppVersionCode();
 
     // Tests only: forget the cached value.
     static void ClearCache();

@@ -254,17 +254,17 @@ DeviceInfoUtil::LocaleCountry DeviceInfoUtil::ParseLocale(std::string_view local
     return out;
 }
 
-std::string DeviceInfoUtil::GetCountry() {
+const std::string& DeviceInfoUtil::GetCountry() {
     if (mCountry.empty()) mCountry = ParseLocale(CurrentLocale()).country;
     return mCountry;
 }
 
-std::string DeviceInfoUtil::GetDisplayCountry() {
+const std::string& DeviceInfoUtil::GetDisplayCountry() {
     if (mCountry.empty()) mCountry = ParseLocale(CurrentLocale()).displayCountry;
     return mCountry;
 }
 
-std::string DeviceInfoUtil::GetOsVersion() {
+const std::string& DeviceInfoUtil::GetOsVersion() {
     if (mOsVersion.empty()) {
         std::string text;
         for (const std::string& file : g_sources.osReleaseFiles) {
@@ -277,12 +277,12 @@ std::string DeviceInfoUtil::GetOsVersion() {
     return mOsVersion;
 }
 
-std::string DeviceInfoUtil::GetDeviceBrand() {
+const std::string& DeviceInfoUtil::GetDeviceBrand() {
     if (mDeviceBrand.empty()) mDeviceBrand = TrimmedOrUnknown(g_sources.vendorFile);
     return mDeviceBrand;
 }
 
-std::string DeviceInfoUtil::GetDeviceModel() {
+const std::string& DeviceInfoUtil::GetDeviceModel() {
     if (mDeviceModel.empty()) mDeviceModel = TrimmedOrUnknown(g_sources.productFile);
     return mDeviceModel;
 }

@@ -38,15 +38,16 @@ public:
     // no locale is set. The locale is the first non-empty of LC_ALL, LC_MESSAGES, LANG.
     // Shares the cache mCountry with GetDisplayCountry: whichever runs first in a run
     // fixes what both return until the cache is cleared.
-    static std::string GetCountry();
+    // The cached facts are returned by reference, valid until the caches are cleared.
+    static const std::string& GetCountry();
     // The territory's English name, upper-cased ("UNITED STATES"), or its code when the
     // built-in table does not know it; otherwise as GetCountry.
-    static std::string GetDisplayCountry();
+    static const std::string& GetDisplayCountry();
     // VERSION_ID of os-release (the distribution's release, "12"); "unknown" when absent.
-    static std::string GetOsVersion();
+    static const std::string& GetOsVersion();
     // DMI sys_vendor and product_name, trimmed; "unknown" when unreadable or blank.
-    static std::string GetDeviceBrand();
-    static std::string GetDeviceModel();
+    static const std::string& GetDeviceBrand();
+    static const std::string& GetDeviceModel();
     // 32 lower-case hex digits, stable for this installation (same data folder), new
     // after a reinstall; a keyed hash of the machine id, which cannot be read back from
     // it. Read afresh on every call. When no salt can be kept, an id for this run only

@@ -11,4 +11,6 @@ public:
     // "http://" + BuildSettings::Current().statisticsHost + "/pelmora": no query, no
     // trailing slash. Computed on each call, so a later BuildSettings::SetCurrent counts.
     static std::string SERVER_URI();
+    // The same, appended to out, for URLs built in a kept buffer.
+    static void AppendServerUri(std::string& out);
 };

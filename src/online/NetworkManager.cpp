@@ -1,5 +1,6 @@
 #include "online/NetworkManager.h"
 
+#include <atomic>
 #include <cstdlib>
 
 #include "platform/GameObject.h"
@@ -10,6 +11,9 @@
 NetworkManager* NetworkManager::instance = nullptr;
 
 namespace {
+
+// Room for a statistics address with its device facts and extras.
+constexpr std::size_t URL_CAPACITY = 512;
 
 HttpRequest MakeGet(const std::string& url, std::size_t maxResponseBytes = HttpRequest::MAX_DATA_RESPONSE_BYTES) {
     HttpRequest r;
@@ -44,6 +48,31 @@ void NetworkManager::Send(HttpRequest request, Deliver deliver) {
     StartSequence(Await(HttpClient::Default().Send(std::move(request)), std::move(deliver)));
 }
 
+std::shared_ptr<HttpTransfer>& NetworkManager::SpareTransfer() {
+    for (std::shared_ptr<HttpTransfer>& t : _transfers) {
+        // Only this list holds it: its sequence has delivered and the client has let go.
+        if (t.use_count() == 1 && t->done()) {
+            std::atomic_thread_fence(std::memory_order_acquire);
+            t->Reuse();
+            return t;
+        }
+    }
+    auto t = std::make_shared<HttpTransfer>(HttpRequest{});
+    t->request.url.reserve(URL_CAPACITY);
+    _transfers.push_back(std::move(t));
+    return _transfers.back();
+}
+
+void NetworkManager::SendGet(const std::string& url, Deliver deliver) {
+    std::shared_ptr<HttpTransfer>& transfer = SpareTransfer();
+    HttpRequest& r = transfer->request;
+    r.method = HttpRequest::Method::Get;
+    r.url.assign(url);
+    r.maxResponseBytes = HttpRequest::MAX_DATA_RESPONSE_BYTES;
+    HttpClient::Default().Start(transfer);
+    StartSequence(Await(transfer, std::move(deliver)));
+}
+
 Sequence NetworkManager::Await(std::shared_ptr<HttpTransfer> transfer, Deliver deliver) {
     // At least one frame even for a transfer that failed at once, so that callbacks never
     // run inside the call that started them.
@@ -55,7 +84,7 @@ Sequence NetworkManager::Await(std::shared_ptr<HttpTransfer> transfer, Deliver d
 }
 
 void NetworkManager::Get(const std::string& url, TextCallback actionResult) {
-    Send(MakeGet(url), [cb = std::move(actionResult)](const HttpResponse& r) {
+    SendGet(url, [cb = std::move(actionResult)](const HttpResponse& r) {
         const bool success = !Failed(r);
         if (success) {
             Log::Info("NetworkManager Get: %s", r.body.c_str());

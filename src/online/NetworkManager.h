@@ -16,6 +16,7 @@
 #include "platform/DataFile.h"
 #include "platform/HttpClient.h"
 #include "platform/Image.h"
+#include "platform/InplaceFunction.h"
 
 // Contract shared by every operation:
 //  - It returns at once; the callback runs later inside a frame step (the sequence step),
@@ -30,6 +31,8 @@
 //  - Answers are capped (HttpRequest: 4 MiB, 16 MiB for pictures and sounds); a longer
 //    one is a transport failure ("Answer larger than N bytes; refused").
 //  - Nothing is retried, queued or cached, and no header is added.
+//  - A text GET reuses a finished transfer and its storage, so a steady flow of them (the
+//    statistics) allocates nothing on the main thread once the pool has settled.
 class NetworkManager : public Component {
 public:
     // success; text is the body on success, else the error.
@@ -86,8 +89,16 @@ public:
     ~NetworkManager() override;
 
 private:
-    using Deliver = ResponseCallback;
+    // Inline, so that wrapping the caller's callback does not allocate.
+    using Deliver = InplaceFunction<void(const HttpResponse&), 64>;
     // Sends the request and starts the sequence that waits for it and then delivers.
     void Send(HttpRequest request, Deliver deliver);
+    // A text GET in a reused transfer. Only these: a picture's body would keep its
+    // megabytes in the pool.
+    void SendGet(const std::string& url, Deliver deliver);
+    // A finished transfer nobody else holds any more, emptied; else a new one, kept.
+    std::shared_ptr<HttpTransfer>& SpareTransfer();
     Sequence Await(std::shared_ptr<HttpTransfer> transfer, Deliver deliver);
+
+    std::vector<std::shared_ptr<HttpTransfer>> _transfers;  // every text GET transfer made
 };

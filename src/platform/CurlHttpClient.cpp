@@ -105,12 +105,16 @@ CurlHttpClient::~CurlHttpClient() {
 
 std::shared_ptr<HttpTransfer> CurlHttpClient::Send(HttpRequest request) {
     auto transfer = std::make_shared<HttpTransfer>(std::move(request));
+    Start(transfer);
+    return transfer;
+}
+
+void CurlHttpClient::Start(std::shared_ptr<HttpTransfer> transfer) {
     {
         std::lock_guard<std::mutex> lock(_mutex);
-        _incoming.push_back(transfer);
+        _incoming.push_back(std::move(transfer));
     }
     curl_multi_wakeup(Multi(_multi));
-    return transfer;
 }
 
 void CurlHttpClient::Run() {

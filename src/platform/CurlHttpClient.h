@@ -25,6 +25,7 @@ public:
 
     // Thread-safe.
     std::shared_ptr<HttpTransfer> Send(HttpRequest request) override;
+    void Start(std::shared_ptr<HttpTransfer> transfer) override;
 
 private:
     struct Active;

@@ -21,11 +21,25 @@ IHttpClient& HttpClient::Default() {
 
 void HttpClient::SetDefault(IHttpClient* client) { g_override = client; }
 
+void IHttpClient::Start(std::shared_ptr<HttpTransfer> transfer) {
+    std::shared_ptr<HttpTransfer> relay = Send(transfer->request);
+    HttpTransfer* from = relay.get();
+    // The continuation lives in relay, which the client keeps until it is done.
+    from->OnDone([transfer = std::move(transfer), from] {
+        transfer->responseForWorker() = from->response();
+        transfer->MarkDone();
+    });
+}
+
 std::shared_ptr<HttpTransfer> OfflineHttpClient::Send(HttpRequest request) {
     auto transfer = std::make_shared<HttpTransfer>(std::move(request));
+    Start(transfer);
+    return transfer;
+}
+
+void OfflineHttpClient::Start(std::shared_ptr<HttpTransfer> transfer) {
     HttpResponse& response = transfer->responseForWorker();
     response.outcome = HttpOutcome::TransportFailure;
     response.error = OFFLINE_ERROR;
     transfer->MarkDone();
-    return transfer;
 }

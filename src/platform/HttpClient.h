@@ -70,7 +70,9 @@ struct HttpResponse {
 
 // One request in flight. Shared by the caller and the client's worker, so either may let
 // go first. The worker fills the response and then sets done; the caller reads the
-// response only after done() has returned true, from any one thread.
+// response only after done() has returned true, from any one thread. A caller that holds
+// the only reference to a finished transfer may Reuse it for its next request, keeping
+// its strings' storage, so that frequent requests need not allocate on the caller's thread.
 class HttpTransfer {
 public:
     explicit HttpTransfer(HttpRequest request) : request(std::move(request)) {}
@@ -97,9 +99,20 @@ public:
         then();
     }
 
-    // For back ends: the request as sent, the response under construction, and the one
-    // call that publishes it.
-    const HttpRequest request;
+    // For the sole owner of a finished transfer (use_count() == 1): back to not done with
+    // an empty response; the request is the caller's to refill before IHttpClient::Start.
+    void Reuse() {
+        _done.store(false, std::memory_order_relaxed);
+        _response.outcome = HttpOutcome::TransportFailure;
+        _response.status = 0;
+        _response.body.clear();
+        _response.error.clear();
+        _then = nullptr;
+    }
+
+    // For back ends: the request as sent (read only once started), the response under
+    // construction, and the one call that publishes it.
+    HttpRequest request;
     HttpResponse& responseForWorker() { return _response; }
     void MarkDone() {
         std::function<void()> then;
@@ -128,6 +141,9 @@ public:
     // Returns at once with the transfer, never null; it finishes later on its own. A
     // client being destroyed finishes its open transfers as transport failures.
     virtual std::shared_ptr<HttpTransfer> Send(HttpRequest request) = 0;
+    // Runs a transfer the caller made or reuses, the same way. The back ends queue it
+    // as it is; this fallback, for clients that only know Send, relays a copy.
+    virtual void Start(std::shared_ptr<HttpTransfer> transfer);
 };
 
 // A client with no network: every request ends at once as a transport failure with
@@ -136,6 +152,7 @@ class OfflineHttpClient : public IHttpClient {
 public:
     static constexpr const char* OFFLINE_ERROR = "offline: this run sends nothing";
     std::shared_ptr<HttpTransfer> Send(HttpRequest request) override;
+    void Start(std::shared_ptr<HttpTransfer> transfer) override;
 };
 
 class HttpClient {

@@ -40,10 +40,11 @@ std::size_t Utf8Length(std::string_view s, std::size_t i) {
 // One line of readable text whatever went in: texts from servers and files reach the
 // log, and raw control bytes would drive the terminal. Control characters (C0, DEL and
 // the C1 range) and bytes that are not UTF-8 are written as escapes; other UTF-8 stays.
-std::string Printable(std::string_view text) {
+// Out is a std::string or a FixedLine: the line is made without the heap when no sink
+// wants it as a string.
+template <typename Out>
+void AppendPrintable(Out& out, std::string_view text) {
     static constexpr char HEX[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= 0x20 && c < 0x7F) {
@@ -76,8 +77,20 @@ std::string Printable(std::string_view text) {
         out += HEX[c & 0xF];
         ++i;
     }
-    return out;
 }
+
+// Room for the formatted 1023 bytes with every one escaped, and a prefix.
+struct FixedLine {
+    char text[1024 * 4 + 64];
+    std::size_t size = 0;
+    void operator+=(char c) { text[size++] = c; }
+    void operator+=(const char* s) {
+        while (*s) text[size++] = *s++;
+    }
+    void append(std::string_view s) {
+        for (char c : s) text[size++] = c;
+    }
+};
 
 bool g_enabled = true;
 std::function<void(const std::string&)> g_sink;
@@ -88,11 +101,17 @@ void Write(bool force, const char* prefix, const char* fmt, va_list args) {
     const std::size_t length = written < 0 ? 0 : std::min(static_cast<std::size_t>(written), sizeof buffer - 1);
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!force && !g_enabled) return;
-    std::string line = std::string(prefix) + Printable(std::string_view(buffer, length));
     if (g_sink) {
+        std::string line = prefix;
+        AppendPrintable(line, std::string_view(buffer, length));
         g_sink(line);
     } else {
-        std::fprintf(stderr, "%s\n", line.c_str());
+        static FixedLine line;  // under g_mutex
+        line.size = 0;
+        line += prefix;
+        AppendPrintable(line, std::string_view(buffer, length));
+        line += '\n';
+        std::fwrite(line.text, 1, line.size, stderr);
     }
 }
 }  // namespace

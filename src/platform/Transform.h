@@ -25,6 +25,8 @@ public:
     // With worldPositionStays the world pose is kept and the local one recomputed.
     void SetParent(Transform* parent, bool worldPositionStays = true);
     int childCount() const { return static_cast<int>(_children.size()); }
+    // Room for this many children, so parenting up to it in play allocates nothing.
+    void ReserveChildren(int count) { _children.reserve(static_cast<std::size_t>(count)); }
     Transform* GetChild(int index) const { return _children[static_cast<std::size_t>(index)]; }
     // Direct child with this object name, or null.
     Transform* Find(std::string_view name) const;

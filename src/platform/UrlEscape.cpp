@@ -13,9 +13,14 @@ bool NeedsPercent(unsigned char c) {
 }  // namespace
 
 std::string UrlEscape(std::string_view value) {
-    static constexpr char HEX[] = "0123456789abcdef";
     std::string out;
     out.reserve(value.size() * 3);
+    AppendUrlEscaped(out, value);
+    return out;
+}
+
+void AppendUrlEscaped(std::string& out, std::string_view value) {
+    static constexpr char HEX[] = "0123456789abcdef";
     for (char ch : value) {
         const auto c = static_cast<unsigned char>(ch);
         if (c == ' ') {
@@ -28,5 +33,4 @@ std::string UrlEscape(std::string_view value) {
             out += HEX[c & 0x0f];
         }
     }
-    return out;
 }

@@ -10,3 +10,5 @@
 // and the 25 characters @ & ; : < > = ? " ' / \ ! # % + $ , { } | ^ [ ] ` become "%xx"
 // with lower-case hex digits; every other byte is copied.
 std::string UrlEscape(std::string_view value);
+// The same, appended to out: no allocation once out has the room.
+void AppendUrlEscaped(std::string& out, std::string_view value);

@@ -27,6 +27,10 @@ void RewardFlierGenerator::Awake() {
 }
 
 void RewardFlierGenerator::Start() {
+    // The fliers in sight ride on the camera.
+    if (Camera* camera = Camera::main(scene())) {
+        camera->transform().ReserveChildren(camera->transform().childCount() + MAX_FLIERS);
+    }
     if (StringWave* wave = blockStringWave.Get()) {
         Listen(wave->onBlockDestroy, &RewardFlierGenerator::OnBlockDestroy);
     }

@@ -55,13 +55,18 @@ FetchHttpClient::~FetchHttpClient() {
 
 std::shared_ptr<HttpTransfer> FetchHttpClient::Send(HttpRequest request) {
     auto transfer = std::make_shared<HttpTransfer>(std::move(request));
+    Start(transfer);
+    return transfer;
+}
+
+void FetchHttpClient::Start(std::shared_ptr<HttpTransfer> transfer) {
     const HttpRequest& req = transfer->request;
     // Under node there is no XMLHttpRequest: fetch would throw instead of failing.
     static const bool canSend = HasXmlHttpRequest() != 0;
     if (!canSend) {
         transfer->responseForWorker().error = NO_BROWSER_TEXT;
         transfer->MarkDone();
-        return transfer;
+        return;
     }
     auto owned = std::make_unique<Active>();
     Active& a = *owned;
@@ -100,7 +105,6 @@ std::shared_ptr<HttpTransfer> FetchHttpClient::Send(HttpRequest request) {
     for (auto& entry : _active) {
         if (entry.get() == &a) entry->fetch = fetch;
     }
-    return transfer;
 }
 
 void FetchHttpClient::OnProgress(emscripten_fetch_t* fetch) {

@@ -28,6 +28,7 @@ public:
 
     // Main thread.
     std::shared_ptr<HttpTransfer> Send(HttpRequest request) override;
+    void Start(std::shared_ptr<HttpTransfer> transfer) override;
 
 private:
     struct Active;
