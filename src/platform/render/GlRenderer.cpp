@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <string>
 
 #include "platform/GameObject.h"
 #include "platform/Log.h"
@@ -81,7 +82,10 @@ void main() {
     vFlags = iFlags;
 })";
 
-const char* MESH_FS = SHADER_PRELUDE R"(in vec3 vNormal;
+// The fragment stages are built in variants (see the defines), because a software
+// rasteriser runs both sides of a branch: a texture fetch or a corner cut that a run
+// of pixels never takes would still be paid for on every one of them.
+const char* MESH_FS = R"(in vec3 vNormal;
 in vec2 vUv;
 flat in vec4 vColor;
 flat in vec2 vFlags;
@@ -91,7 +95,9 @@ uniform float uAmbient;
 out vec4 oColor;
 void main() {
     vec4 c = vColor;
-    if (vFlags.y > 0.5) c *= texture(uTex, vec2(vUv.x, 1.0 - vUv.y));
+#if TEXTURED
+    c *= texture(uTex, vec2(vUv.x, 1.0 - vUv.y));
+#endif
     if (vFlags.x > 0.5) {
         float d = max(dot(normalize(vNormal), -uLightDir), 0.0);
         c.rgb *= uAmbient + (1.0 - uAmbient) * d;
@@ -121,7 +127,7 @@ void main() {
     vShape = aShape;
 })";
 
-const char* QUAD_FS = SHADER_PRELUDE R"(in vec2 vUv;
+const char* QUAD_FS = R"(in vec2 vUv;
 in vec4 vColor;
 in vec2 vLocal;
 flat in vec4 vShape;  // half width, half height, corner radius, mode
@@ -130,15 +136,30 @@ uniform sampler2D uGlyphs;
 out vec4 oColor;
 void main() {
     vec4 c = vColor;
+#if HAS_TEXTURED && HAS_GLYPHS
     if (vShape.w < 0.5) c *= texture(uTex, vUv);
     else if (vShape.w < 1.5) c.a *= texture(uGlyphs, vUv).r;
+#elif HAS_TEXTURED
+    if (vShape.w < 0.5) c *= texture(uTex, vUv);
+#elif HAS_GLYPHS
+    if (vShape.w < 1.5) c.a *= texture(uGlyphs, vUv).r;
+#endif
+#if HAS_CORNERS
     if (vShape.z > 0.0) {
         vec2 q = abs(vLocal) - vShape.xy + vShape.z;
         float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vShape.z;
         c.a *= clamp(0.5 - d / max(fwidth(d), 1e-4), 0.0, 1.0);
     }
+#endif
     oColor = c;
 })";
+
+// What the quads of a run use, and so which variant of the quad program draws it.
+constexpr unsigned QUAD_TEXTURED = 1, QUAD_GLYPHS = 2, QUAD_CORNERS = 4, QUAD_VARIANTS = 8;
+
+std::string FragmentSource(const char* body, const char* defines) {
+    return std::string(SHADER_PRELUDE) + defines + body;
+}
 
 struct MeshInstance {
     float model[16];
@@ -230,20 +251,22 @@ struct Pass {
     int first;  // instance or quad
     int count;
     GLuint texture;  // quads: 0 when none of them samples unit 0
+    unsigned features;  // quads: QUAD_* bits of what they use
 };
 
 // Appends quads [first, first + count) to the passes, merging them into the last run
 // when it ends where they start and their textures agree (0 agrees with any).
-void AddQuads(std::vector<Pass>& passes, int first, int count, GLuint texture) {
+void AddQuads(std::vector<Pass>& passes, int first, int count, GLuint texture, unsigned features) {
     if (count <= 0) return;
     Pass* last = passes.empty() ? nullptr : &passes.back();
     if (last && !last->mesh && last->first + last->count == first &&
         (last->texture == texture || !texture || !last->texture)) {
         last->count += count;
+        last->features |= features;
         if (!last->texture) last->texture = texture;
         return;
     }
-    passes.push_back({false, PrimitiveType::Quad, first, count, texture});
+    passes.push_back({false, PrimitiveType::Quad, first, count, texture, features});
 }
 
 }  // namespace
@@ -251,10 +274,14 @@ void AddQuads(std::vector<Pass>& passes, int first, int count, GLuint texture) {
 struct GlRenderer::Impl {
     using Stats = GlRenderer::Stats;
     int generation = 0;
-    GLuint meshProgram = 0, quadProgram = 0;
-    struct MeshUniforms {
-        GLint vp, tex, lightDir, ambient;
-    } mu{};
+    // Mesh programs: [0] untextured, [1] textured. Quad programs by QUAD_* bits.
+    struct Program {
+        GLuint id = 0;
+        GLint vp = -1, lightDir = -1, ambient = -1;
+        int serial = 0;  // of the frame uniforms it was last given
+    };
+    std::array<Program, 2> meshPrograms{};
+    std::array<Program, QUAD_VARIANTS> quadPrograms{};
     GLuint instanceVbo = 0;
     std::vector<MeshInstance> instances;
     struct Batch {
@@ -264,7 +291,6 @@ struct GlRenderer::Impl {
         int count;
     };
     std::vector<Batch> batches;
-    GLint quadVp = -1, quadTex = -1, quadGlyphs = -1;
 
     struct GpuMesh {
         GLuint vao = 0, vbo = 0, ibo = 0;
@@ -283,7 +309,70 @@ struct GlRenderer::Impl {
     std::vector<QuadVertex> quads;  // streaming quad vertices, 4 per quad
     std::vector<QuadVertex> lines;
     std::vector<DrawItem> opaque, transparent;
-    std::vector<Pass> passes;
+    std::vector<Pass> passes, uiPasses;
+    unsigned quadFeatures = 0;  // of the quads pushed since the last run was cut
+
+    // The uniforms every program of the frame's current pass shares; a program takes
+    // them when it is bound and its serial is behind.
+    Matrix4 frameVp{1.0f};
+    Vector3 frameLight{0.0f, 0.0f, 1.0f};
+    float frameAmbient = 0.0f;
+    int frameSerial = 0;
+
+    // The GL state as this renderer last set it, so that unchanged state is not set
+    // again. Forgotten at the start of each frame: others may use the context between.
+    static constexpr GLuint UNKNOWN = ~0u;
+    GLuint boundProgram = UNKNOWN, boundVao = UNKNOWN, boundArray = UNKNOWN, boundTexture = UNKNOWN;
+
+    void ForgetState() { boundProgram = boundVao = boundArray = boundTexture = UNKNOWN; }
+    void SetFrameUniforms(const Matrix4& vp, const Vector3& light, float ambient) {
+        frameVp = vp;
+        frameLight = light;
+        frameAmbient = ambient;
+        ++frameSerial;
+    }
+    void BindProgram(Program& p) {
+        if (boundProgram != p.id) {
+            glUseProgram(p.id);
+            boundProgram = p.id;
+        }
+        if (p.serial != frameSerial) {
+            glUniformMatrix4fv(p.vp, 1, GL_FALSE, &frameVp[0][0]);
+            if (p.lightDir >= 0) glUniform3f(p.lightDir, frameLight.x, frameLight.y, frameLight.z);
+            if (p.ambient >= 0) glUniform1f(p.ambient, frameAmbient);
+            p.serial = frameSerial;
+        }
+    }
+    void BindVao(GLuint vao) {
+        if (boundVao != vao) {
+            glBindVertexArray(vao);
+            boundVao = vao;
+        }
+    }
+    void BindArray(GLuint buffer) {
+        if (boundArray != buffer) {
+            glBindBuffer(GL_ARRAY_BUFFER, buffer);
+            boundArray = buffer;
+        }
+    }
+    void BindTexture(GLuint texture) {  // unit 0
+        if (boundTexture != texture) {
+            glBindTexture(GL_TEXTURE_2D, texture);
+            boundTexture = texture;
+        }
+    }
+    // Cuts the quads pushed since [first] into a run of the pass list.
+    void CutQuads(std::vector<Pass>& list, int first, GLuint texture) {
+        AddQuads(list, first, static_cast<int>(quads.size()) / 4 - first, texture, quadFeatures);
+        quadFeatures = 0;
+    }
+    void DrawQuadPass(const Pass& pass) {
+        BindProgram(quadPrograms[pass.features % QUAD_VARIANTS]);
+        if (pass.texture) BindTexture(pass.texture);
+        BindVao(quadVao);
+        glDrawElements(GL_TRIANGLES, pass.count * 6, GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(static_cast<std::uintptr_t>(pass.first) * 6u * sizeof(std::uint32_t)));
+    }
 
     GLuint Upload(const Texture& t) {
         Texture::GpuSlot& slot = t.gpu();
@@ -295,7 +384,7 @@ struct GlRenderer::Impl {
             slot.version = -1;
         }
         if (slot.version != t.version()) {
-            glBindTexture(GL_TEXTURE_2D, slot.handle);
+            BindTexture(slot.handle);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t.pixels().data());
             UploadMipmaps(t.width(), t.height(), GL_RGBA8, GL_RGBA, t.pixels().data(), mipAbove, mipLevel);
@@ -360,12 +449,13 @@ struct GlRenderer::Impl {
         return t;
     }
 
+    // The canvases' quads, appended to the stream as runs of uiPasses; drawn after
+    // the one upload of the frame's quads.
+    void BuildUi(Scene& scene, Stats& stats);
     void DrawUi(Scene& scene, Stats& stats);
 
-    // The quad program's samplers: unit 0 for each pass's texture, unit 1 the glyphs.
-    void BindQuadTextures() {
-        glUniform1i(quadTex, 0);
-        glUniform1i(quadGlyphs, 1);
+    // Quad programs sample each pass's texture on unit 0 and the glyphs on unit 1.
+    void BindGlyphs() {
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, fontTexture ? fontTexture : whiteTexture);
         glActiveTexture(GL_TEXTURE0);
@@ -378,6 +468,8 @@ struct GlRenderer::Impl {
         // a top-left, b top-right, c bottom-right, d bottom-left as seen on screen.
         const std::uint8_t r = Byte(col.r), g = Byte(col.g), bl = Byte(col.b), al = Byte(col.a);
         const float md = static_cast<float>(mode);
+        quadFeatures |= (mode == QuadMode::Textured ? QUAD_TEXTURED : mode == QuadMode::Glyph ? QUAD_GLYPHS : 0u) |
+                        (s.radius > 0.0f ? QUAD_CORNERS : 0u);
         quads.push_back({a.x, a.y, a.z, u0, v0, r, g, bl, al, s.x0, s.y0, s.halfWidth, s.halfHeight, s.radius, md});
         quads.push_back({b.x, b.y, b.z, u1, v0, r, g, bl, al, s.x1, s.y0, s.halfWidth, s.halfHeight, s.radius, md});
         quads.push_back({c.x, c.y, c.z, u1, v1, r, g, bl, al, s.x1, s.y1, s.halfWidth, s.halfHeight, s.radius, md});
@@ -395,21 +487,33 @@ GlRenderer::GlRenderer() : _impl(std::make_unique<Impl>()) {
         return;
     }
 #endif
-    m.meshProgram = Link(MESH_VS, MESH_FS, _error);
-    m.quadProgram = m.meshProgram ? Link(QUAD_VS, QUAD_FS, _error) : 0;
-    if (!m.meshProgram || !m.quadProgram) {
+    // Locations and samplers are looked up once here, never during a frame.
+    auto make = [&](Impl::Program& p, const char* vs, const std::string& fs) {
+        p.id = _error.empty() ? Link(vs, fs.c_str(), _error) : 0;
+        if (!p.id) return;
+        p.vp = glGetUniformLocation(p.id, "uVp");
+        p.lightDir = glGetUniformLocation(p.id, "uLightDir");
+        p.ambient = glGetUniformLocation(p.id, "uAmbient");
+        glUseProgram(p.id);
+        glUniform1i(glGetUniformLocation(p.id, "uTex"), 0);
+        glUniform1i(glGetUniformLocation(p.id, "uGlyphs"), 1);
+    };
+    make(m.meshPrograms[0], MESH_VS, FragmentSource(MESH_FS, "#define TEXTURED 0\n"));
+    make(m.meshPrograms[1], MESH_VS, FragmentSource(MESH_FS, "#define TEXTURED 1\n"));
+    for (unsigned f = 0; f < QUAD_VARIANTS; ++f) {
+        const std::string defines = std::string("#define HAS_TEXTURED ") + ((f & QUAD_TEXTURED) ? "1" : "0") +
+                                    "\n#define HAS_GLYPHS " + ((f & QUAD_GLYPHS) ? "1" : "0") + "\n#define HAS_CORNERS " +
+                                    ((f & QUAD_CORNERS) ? "1" : "0") + "\n";
+        make(m.quadPrograms[f], QUAD_VS, FragmentSource(QUAD_FS, defines.c_str()));
+    }
+    glUseProgram(0);
+    if (!_error.empty()) {
         Log::Error("Renderer: %s", _error.c_str());
         return;
     }
-    const GLuint mp = m.meshProgram;
-    m.mu = {glGetUniformLocation(mp, "uVp"), glGetUniformLocation(mp, "uTex"), glGetUniformLocation(mp, "uLightDir"),
-            glGetUniformLocation(mp, "uAmbient")};
     glGenBuffers(1, &m.instanceVbo);
     glBindBuffer(GL_ARRAY_BUFFER, m.instanceVbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(MAX_INSTANCES * sizeof(MeshInstance)), nullptr, GL_STREAM_DRAW);
-    m.quadVp = glGetUniformLocation(m.quadProgram, "uVp");
-    m.quadTex = glGetUniformLocation(m.quadProgram, "uTex");
-    m.quadGlyphs = glGetUniformLocation(m.quadProgram, "uGlyphs");
 
     for (int i = 0; i < PRIMITIVE_TYPE_COUNT; ++i) {
         const Mesh mesh = Mesh::Build(static_cast<PrimitiveType>(i));
@@ -498,6 +602,7 @@ GlRenderer::GlRenderer() : _impl(std::make_unique<Impl>()) {
     m.batches.reserve(MAX_INSTANCES);
     m.transparent.reserve(2048);
     m.passes.reserve(2048);
+    m.uiPasses.reserve(2048);
     g_liveGeneration = m.generation;
     Texture::SetReleaseHook(&ReleaseTexture);
     _ok = true;
@@ -523,8 +628,8 @@ GlRenderer::~GlRenderer() {
     glDeleteVertexArrays(1, &m.lineVao);
     const GLuint textures[3] = {m.whiteTexture, m.discTexture, m.fontTexture};
     glDeleteTextures(3, textures);
-    glDeleteProgram(m.meshProgram);
-    glDeleteProgram(m.quadProgram);
+    for (const Impl::Program& p : m.meshPrograms) glDeleteProgram(p.id);
+    for (const Impl::Program& p : m.quadPrograms) glDeleteProgram(p.id);
 }
 
 void GlRenderer::Render(Scene& scene) {
@@ -537,10 +642,19 @@ void GlRenderer::Render(Scene& scene) {
     glClearColor(bg.r, bg.g, bg.b, 1.0f);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    m.ForgetState();
+    m.quadFeatures = 0;
     if (!_ok || !cam) {
         if (_ok) {
             m.quads.clear();
+            m.BuildUi(scene, _stats);
+            if (!m.quads.empty()) {
+                m.BindArray(m.quadVbo);
+                glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m.quads.size() * sizeof(QuadVertex)), m.quads.data());
+            }
+            m.BindGlyphs();
             m.DrawUi(scene, _stats);
+            m.BindVao(0);
         }
         scene.render.lines.EndFrame(scene.time.unscaledDeltaTime);
         return;
@@ -713,29 +827,34 @@ void GlRenderer::Render(Scene& scene) {
     for (const DrawItem& item : m.transparent) {
         if (item.kind == ItemKind::Mesh) {
             if (static_cast<int>(m.instances.size()) < MAX_INSTANCES) {
-                m.passes.push_back({true, item.mesh->mesh, writeInstance(item), 1, item.texture});
+                m.passes.push_back({true, item.mesh->mesh, writeInstance(item), 1, item.texture, 0});
             }
             continue;
         }
         const int first = static_cast<int>(m.quads.size()) / 4;
         const GLuint texture = emitQuads(item);
-        AddQuads(m.passes, first, static_cast<int>(m.quads.size()) / 4 - first, texture);
+        m.CutQuads(m.passes, first, texture);
     }
+    // The UI's quads join the stream now, so that the frame's vertices go up in one
+    // upload before any draw: a second upload into a buffer the frame already draws
+    // from makes the driver finish those draws first.
+    m.BuildUi(scene, _stats);
     if (!m.instances.empty()) {
-        glBindBuffer(GL_ARRAY_BUFFER, m.instanceVbo);
+        m.BindArray(m.instanceVbo);
         glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m.instances.size() * sizeof(MeshInstance)),
                         m.instances.data());
     }
+    if (!m.quads.empty()) {
+        m.BindArray(m.quadVbo);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m.quads.size() * sizeof(QuadVertex)), m.quads.data());
+    }
 
-    glUseProgram(m.meshProgram);
-    glUniformMatrix4fv(m.mu.vp, 1, GL_FALSE, &vp[0][0]);
-    glUniform3f(m.mu.lightDir, light.x, light.y, light.z);
-    glUniform1f(m.mu.ambient, scene.render.ambient);
-    glUniform1i(m.mu.tex, 0);
+    m.SetFrameUniforms(vp, light, scene.render.ambient);
     auto drawInstances = [&](PrimitiveType type, GLuint texture, int first, int count) {
         const Impl::GpuMesh& g = m.meshes[static_cast<std::size_t>(type)];
-        glBindVertexArray(g.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, m.instanceVbo);
+        m.BindProgram(m.meshPrograms[texture ? 1 : 0]);
+        m.BindVao(g.vao);
+        m.BindArray(m.instanceVbo);
         // GL 3.3 has no base instance: point the instance attributes at the batch instead.
         const std::uintptr_t base = static_cast<std::uintptr_t>(first) * sizeof(MeshInstance);
         auto at = [base](std::size_t offset) { return reinterpret_cast<void*>(base + offset); };
@@ -746,7 +865,7 @@ void GlRenderer::Render(Scene& scene) {
             glVertexAttribPointer(7 + c, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(MeshInstance, normal) + c * 16));
         glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(MeshInstance, color)));
         glVertexAttribPointer(11, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(MeshInstance, flags)));
-        if (texture) glBindTexture(GL_TEXTURE_2D, texture);
+        if (texture) m.BindTexture(texture);
         glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, count);
         ++_stats.drawCalls;
         _stats.meshes += count;
@@ -762,20 +881,15 @@ void GlRenderer::Render(Scene& scene) {
         m.lines.push_back({l.start.x, l.start.y, l.start.z, 0, 0, r, g, b, a, 0, 0, 0, 0, 0, solid});
         m.lines.push_back({l.end.x, l.end.y, l.end.z, 0, 0, r, g, b, a, 0, 0, 0, 0, 0, solid});
     }
-    if (!m.quads.empty()) {
-        glBindBuffer(GL_ARRAY_BUFFER, m.quadVbo);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m.quads.size() * sizeof(QuadVertex)), m.quads.data());
-    }
-    glUseProgram(m.quadProgram);
-    glUniformMatrix4fv(m.quadVp, 1, GL_FALSE, &vp[0][0]);
-    m.BindQuadTextures();
+    m.BindGlyphs();
     glDisable(GL_CULL_FACE);
     if (!m.lines.empty()) {
-        glBindBuffer(GL_ARRAY_BUFFER, m.lineVbo);
+        m.BindArray(m.lineVbo);
         glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m.lines.size() * sizeof(QuadVertex)), m.lines.data());
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glBindVertexArray(m.lineVao);
+        m.BindProgram(m.quadPrograms[0]);
+        m.BindVao(m.lineVao);
         glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(m.lines.size()));
         ++_stats.drawCalls;
         _stats.lines = dl.count();
@@ -784,33 +898,24 @@ void GlRenderer::Render(Scene& scene) {
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    bool quadProgramBound = true;
+    bool culling = false;
     for (const Pass& pass : m.passes) {
+        if (pass.mesh != culling) {  // meshes cull their backs, quads are two-sided
+            culling = pass.mesh;
+            culling ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
+        }
         if (pass.mesh) {
-            if (quadProgramBound) {
-                glUseProgram(m.meshProgram);
-                glEnable(GL_CULL_FACE);
-                quadProgramBound = false;
-            }
             drawInstances(pass.type, pass.texture, pass.first, 1);
             continue;
         }
-        if (!quadProgramBound) {
-            glUseProgram(m.quadProgram);
-            glDisable(GL_CULL_FACE);
-            quadProgramBound = true;
-        }
-        if (pass.texture) glBindTexture(GL_TEXTURE_2D, pass.texture);
-        glBindVertexArray(m.quadVao);
-        glDrawElements(GL_TRIANGLES, pass.count * 6, GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(static_cast<std::uintptr_t>(pass.first) * 6u * sizeof(std::uint32_t)));
+        m.DrawQuadPass(pass);
         ++_stats.drawCalls;
     }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     m.DrawUi(scene, _stats);
-    glBindVertexArray(0);
+    m.BindVao(0);
     const bool full = static_cast<int>(m.instances.size()) >= MAX_INSTANCES || !m.QuadRoom(1);
     if (full && !m.overflowWarned) {
         m.overflowWarned = true;
@@ -821,17 +926,15 @@ void GlRenderer::Render(Scene& scene) {
 
 // The canvases over the finished 3D frame: screen-pixel quads in the UI's own order,
 // no depth, alpha blended; appended after the frame's world quads in the stream.
-void GlRenderer::Impl::DrawUi(Scene& scene, Stats& stats) {
+void GlRenderer::Impl::BuildUi(Scene& scene, Stats& stats) {
+    uiPasses.clear();
+    quadFeatures = 0;
     if (scene.ui.canvases().empty()) return;
     const std::vector<UiWorld::Node>& nodes = scene.ui.BuildNodes();
     if (nodes.empty()) return;
     const int width = scene.input.screenWidth(), height = scene.input.screenHeight();
     const float scale = Canvas::ScaleFor(width, height);
-    const int uiFirst = static_cast<int>(quads.size()) / 4;
-    passes.clear();
-    auto addPass = [&](int first, GLuint texture) {
-        AddQuads(passes, first, static_cast<int>(quads.size()) / 4 - first, texture);
-    };
+    auto addPass = [&](int first, GLuint texture) { CutQuads(uiPasses, first, texture); };
     // Clipping is done on the quads themselves (cut with their texture and shape
     // coordinates), so scroll views need no scissor state and do not split the batches.
     // A turned element is laid out and clipped unturned, then its corners are turned:
@@ -960,27 +1063,21 @@ void GlRenderer::Impl::DrawUi(Scene& scene, Stats& stats) {
         addPass(first, 0);
         ++stats.uiLabels;
     }
-    const int uiCount = static_cast<int>(quads.size()) / 4 - uiFirst;
-    if (uiCount <= 0) return;
+}
 
-    glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
-    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(static_cast<std::size_t>(uiFirst) * 4u * sizeof(QuadVertex)),
-                    static_cast<GLsizeiptr>(static_cast<std::size_t>(uiCount) * 4u * sizeof(QuadVertex)),
-                    quads.data() + static_cast<std::ptrdiff_t>(uiFirst) * 4);
+// Draws the runs BuildUi made, from the stream already uploaded.
+void GlRenderer::Impl::DrawUi(Scene& scene, Stats& stats) {
+    if (uiPasses.empty()) return;
+    const int width = scene.input.screenWidth(), height = scene.input.screenHeight();
     // Screen pixels, origin top-left, as the rects are laid out.
     const Matrix4 ortho = glm::ortho(0.0f, static_cast<float>(width), static_cast<float>(height), 0.0f, -1.0f, 1.0f);
+    SetFrameUniforms(ortho, frameLight, frameAmbient);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(quadProgram);
-    glUniformMatrix4fv(quadVp, 1, GL_FALSE, &ortho[0][0]);
-    BindQuadTextures();
-    glBindVertexArray(quadVao);
-    for (const Pass& pass : passes) {
-        if (pass.texture) glBindTexture(GL_TEXTURE_2D, pass.texture);
-        glDrawElements(GL_TRIANGLES, pass.count * 6, GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(static_cast<std::uintptr_t>(pass.first) * 6u * sizeof(std::uint32_t)));
+    for (const Pass& pass : uiPasses) {
+        DrawQuadPass(pass);
         ++stats.drawCalls;
     }
     glDisable(GL_BLEND);
