@@ -26,7 +26,7 @@
 
 using namespace kit;
 
-void BuildBlockLine(Scene& scene, const GameSceneTuning& t, const TrackLinks& links, const std::shared_ptr<Texture>& soft) {
+void BuildBlockLine(const GameSceneTuning& t, const TrackLinks& links, const std::shared_ptr<Texture>& soft) {
     const GameSceneTuning::Blocks& b = t.blocks;
     GameObject& gm = links.gameManager;
     auto& blocks = gm.AddComponent<BlockGenerator>();

@@ -5,10 +5,9 @@
 
 struct GameSceneTuning;
 struct TrackLinks;
-class Scene;
 
 #include <memory>
 
 class Texture;
 
-void BuildBlockLine(Scene& scene, const GameSceneTuning& tuning, const TrackLinks& links, const std::shared_ptr<Texture>& glow);
+void BuildBlockLine(const GameSceneTuning& tuning, const TrackLinks& links, const std::shared_ptr<Texture>& glow);

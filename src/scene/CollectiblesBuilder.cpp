@@ -42,7 +42,7 @@ public:
 
 }  // namespace
 
-void BuildCollectibles(Scene& scene, const GameSceneTuning& t, const TrackLinks& links) {
+void BuildCollectibles(const GameSceneTuning& t, const TrackLinks& links) {
     const GameSceneTuning::Blocks& b = t.blocks;
     const GameSceneTuning::Pickups& p = t.pickups;
     GameObject& gm = links.gameManager;

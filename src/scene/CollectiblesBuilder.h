@@ -5,6 +5,5 @@
 
 struct GameSceneTuning;
 struct TrackLinks;
-class Scene;
 
-void BuildCollectibles(Scene& scene, const GameSceneTuning& tuning, const TrackLinks& links);
+void BuildCollectibles(const GameSceneTuning& tuning, const TrackLinks& links);

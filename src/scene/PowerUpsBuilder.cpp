@@ -21,7 +21,7 @@
 
 using namespace kit;
 
-void BuildPowerUps(Scene& scene, const GameSceneTuning& t, const TrackLinks& links, const std::shared_ptr<Texture>& soft) {
+void BuildPowerUps(const GameSceneTuning& t, const TrackLinks& links, const std::shared_ptr<Texture>& soft) {
     const GameSceneTuning::Blocks& b = t.blocks;
     const GameSceneTuning::Pickups& p = t.pickups;
     GameObject& gm = links.gameManager;

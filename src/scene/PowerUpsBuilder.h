@@ -4,10 +4,9 @@
 
 struct GameSceneTuning;
 struct TrackLinks;
-class Scene;
 
 #include <memory>
 
 class Texture;
 
-void BuildPowerUps(Scene& scene, const GameSceneTuning& tuning, const TrackLinks& links, const std::shared_ptr<Texture>& badge);
+void BuildPowerUps(const GameSceneTuning& tuning, const TrackLinks& links, const std::shared_ptr<Texture>& badge);

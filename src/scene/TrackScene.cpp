@@ -25,10 +25,10 @@ void BuildTrack(Scene& scene, const GameSceneTuning& t, const TrackLinks& links)
     GameObject& gm = links.gameManager;
     auto soft = Texture::SoftCircle(64);
 
-    BuildBlockLine(scene, t, links, soft);
-    BuildCollectibles(scene, t, links);
+    BuildBlockLine(t, links, soft);
+    BuildCollectibles(t, links);
     BuildObstacles(scene, t, links);
-    BuildPowerUps(scene, t, links, soft);
+    BuildPowerUps(t, links, soft);
 
     gm.AddComponent<SceneGenerationManager>();
     gm.AddComponent<LevelGenerator>();
