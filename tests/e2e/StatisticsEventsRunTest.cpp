@@ -109,19 +109,6 @@ std::string Describe(const std::vector<std::string>& extras) {
     return s + "]";
 }
 
-// Requests game over from inside Update, as the camera check does for a snake that fell
-// out of the view.
-class DeathOutsideView : public Component {
-public:
-    GameState* state = nullptr;
-    bool armed = false;
-    void Update() override {
-        if (!armed || !state) return;
-        armed = false;
-        SecondChanceManager::isPlayerOutsideCameraView = true;
-        state->RequestGameOver();
-    }
-};
 
 class StatisticsEventsRunTest : public ::testing::Test, protected SceneDriver {
 protected:
@@ -167,7 +154,8 @@ protected:
         std::string error;
         ASSERT_TRUE(BuildShippedScene(scene, error)) << error;
         death = &scene.CreateGameObject("DeathInUpdate").AddComponent<DeathInUpdate>();
-        fall = &scene.CreateGameObject("DeathOutsideView").AddComponent<DeathOutsideView>();
+        fall = &scene.CreateGameObject("DeathOutsideView").AddComponent<DeathInUpdate>();
+        fall->outsideView = true;
         scene.Load();
         loaded = true;
         state = scene.FindWithTag("GameManager")->GetComponent<GameState>();
@@ -255,7 +243,7 @@ protected:
     Scene scene;
     bool loaded = false;
     DeathInUpdate* death = nullptr;
-    DeathOutsideView* fall = nullptr;
+    DeathInUpdate* fall = nullptr;  // a snake that fell out of the view
     GameState* state = nullptr;
     ResetPlayer* reset = nullptr;
     SessionScoreManager* scores = nullptr;

@@ -42,15 +42,16 @@ inline GameObject* Under(GameObject& root, const std::string& name) {
 
 // Requests game over from inside a frame's Update, where the game's own deaths come from
 // (the camera check; blocks and obstacles come from the physics step of the same frame):
-// a block or obstacle death once armed.
+// a block or obstacle death once armed, or with outsideView a snake that fell out of view.
 class DeathInUpdate : public Component {
 public:
     GameState* state = nullptr;
     bool armed = false;
+    bool outsideView = false;
     void Update() override {
         if (!armed || !state) return;
         armed = false;
-        SecondChanceManager::isPlayerOutsideCameraView = false;
+        SecondChanceManager::isPlayerOutsideCameraView = outsideView;
         state->RequestGameOver();
     }
 };

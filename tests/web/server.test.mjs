@@ -7,24 +7,19 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { launchBrowser, openGame, phonePage, serveWeb, startGameServer, tempDir } from './support.mjs';
 
-function accountNames(dbFile) {
+// The first column of each row a query gives, read from the server's database.
+function column(dbFile, sql) {
   const r = spawnSync('python3', ['-c',
-    'import sqlite3,sys\nfor (n,) in sqlite3.connect(sys.argv[1]).execute("SELECT name FROM accounts WHERE demo = 0"): print(n)',
-    dbFile], { encoding: 'utf8' });
+    'import sqlite3,sys\nfor (v,) in sqlite3.connect(sys.argv[1]).execute(sys.argv[2]): print(v)',
+    dbFile, sql], { encoding: 'utf8' });
   assert.equal(r.status, 0, r.stderr);
   return r.stdout.split('\n').filter(Boolean);
 }
+const accountNames = (dbFile) => column(dbFile, 'SELECT name FROM accounts WHERE demo = 0');
+const statisticsQueries = (dbFile) => column(dbFile, 'SELECT query FROM events ORDER BY id');
 
 // LOGIN on the start screen's menu, in CSS pixels of the phone page.
 const LOGIN_BUTTON = { x: 116, y: 807 };
-
-function statisticsQueries(dbFile) {
-  const r = spawnSync('python3', ['-c',
-    'import sqlite3,sys\nfor (q,) in sqlite3.connect(sys.argv[1]).execute("SELECT query FROM events ORDER BY id"): print(q)',
-    dbFile], { encoding: 'utf8' });
-  assert.equal(r.status, 0, r.stderr);
-  return r.stdout.split('\n').filter(Boolean);
-}
 
 describe('the game online', () => {
   let browser;
