@@ -8,10 +8,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 
 #include "support/GameProcess.h"
+#include "support/OfflineServices.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -43,7 +45,13 @@ TEST_P(ScreensRenderTest, MatchesTheReference) {
     const Screen& s = GetParam();
     TempDir dir;
     const std::string shot = dir.File("shot.png");
-    const GameProcessResult r = RunGame(std::string(s.args) + " --data-dir '" + dir.path() + "' --screenshot '" + shot +
+    // Every service at a closed port: what a server on the default port answers (the
+    // leaderboard's list, an ad) must not change the pixels.
+    const std::string config = dir.File("offline.json");
+    std::ofstream(config) << "{\"statisticsHost\":\"" << CLOSED_HOST << "\",\"leaderboardHost\":\"" << CLOSED_HOST
+                          << "\",\"adsHost\":\"" << CLOSED_HOST << "\",\"remoteConfigHost\":\"" << CLOSED_HOST
+                          << "\",\"identityHost\":\"" << CLOSED_HOST << "\"}";
+    const GameProcessResult r = RunGame(std::string(s.args) + " --config '" + config + "' --data-dir '" + dir.path() + "' --screenshot '" + shot +
                                             "' --screenshot-frames " + std::to_string(s.frame),
                                         "SDL_VIDEODRIVER=offscreen");
     ASSERT_EQ(r.exitCode, 0) << r.out;
