@@ -21,4 +21,10 @@ public:
     // which replicas can draw from at once; on SQLite, whose writers take turns on the
     // whole file, one past the largest (over the index players_achieved).
     static const char* NextAchieved(db::Engine engine);
+
+    // A statement that makes the transaction's uploads take turns with every other
+    // replica's until it ends (PostgreSQL's transaction advisory lock), or null where
+    // the write transaction already does (SQLite's BEGIN IMMEDIATE). Without it, two
+    // equal grades uploaded at once could each answer a rank that counts without the other.
+    static const char* LockBoard(db::Engine engine);
 };
