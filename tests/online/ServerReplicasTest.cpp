@@ -1,6 +1,6 @@
 // Several pelmora-server processes on one database, as replicas behind a load balancer:
-// they migrate it once when started together, answer for each other's accounts and
-// scores, keep the higher of racing uploads, and report their health. And the two back
+// they migrate it once when started together, answer for each other's accounts, scores
+// and login failures, keep the higher of racing uploads, and report their health. And the two back
 // ends give the same answers to the same session of requests.
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -116,6 +116,22 @@ TEST_P(ServerReplicasTest, ReplicasAnswerForEachOthersAccountsAndScores) {
     // Logging out on one replica ends the token on the other.
     ASSERT_EQ(a.Post("/identity/logout", {{"token", second}}).status, 200);
     EXPECT_EQ(b.Post("/identity/me", {{"token", second}}).status, 401);
+}
+
+TEST_P(ServerReplicasTest, FailedLoginsCountOnEveryReplica) {
+    std::vector<ServerProcess> servers(2);
+    StartTogether(servers);
+    const IdentityClient a(servers[0].port), b(servers[1].port);
+    const auto target = a.Register("Target");
+    // Five failures spread over both: the sixth try is refused by either, right code or not.
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ((i % 2 ? b : a).Post("/identity/login", {{"name", "Target"}, {"code", "WRONG-CODE"}}).status, 401) << i;
+    }
+    EXPECT_EQ(a.Post("/identity/login", {{"name", "target"}, {"code", target.code}}).status, 429);
+    EXPECT_EQ(b.Post("/identity/login", {{"name", "Target"}, {"code", target.code}}).status, 429);
+    // A right code on a name with room left is not counted against it.
+    const auto other = b.Register("Other");
+    for (int i = 0; i < 7; ++i) EXPECT_EQ((i % 2 ? b : a).Post("/identity/login", {{"name", "Other"}, {"code", other.code}}).status, 200) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ServerReplicasTest, ::testing::Values(db::Engine::Sqlite, db::Engine::Postgres),
