@@ -259,6 +259,40 @@ TEST_P(ServerDatabaseTest, EqualGradesRacingGetDistinctPlacesInTheOrderReached) 
     EXPECT_EQ(boards[0].Upload(late, 500, "1", "X"), PLAYERS + 1);
 }
 
+TEST_P(ServerDatabaseTest, ANameRegisteredAtOnceByTwoReplicasGoesToOneAndTheOthersHearTaken) {
+    std::string error;
+    ASSERT_TRUE(Migrations::Apply(*database, error)) << error;
+    auto second = store.Open();
+    ASSERT_TRUE(second);
+    IdentityStore stores[] = {IdentityStore(*database), IdentityStore(*second)};
+    constexpr int ROUNDS = 15, THREADS = 6;
+    int ok = 0, taken = 0, failed = 0;
+    for (int round = 0; round < ROUNDS; ++round) {
+        std::vector<IdentityStore::Result> results(THREADS);
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < THREADS; ++t) {
+            threads.emplace_back([&, t] {
+                ++ready;
+                while (ready.load() < THREADS) std::this_thread::yield();  // all at once
+                IdentityStore::Account account;
+                std::string token, code;
+                results[static_cast<std::size_t>(t)] =
+                    stores[t % 2].Create("Racer " + std::to_string(round), false, account, &token, &code);
+            });
+        }
+        for (auto& t : threads) t.join();
+        for (IdentityStore::Result r : results) {
+            ok += r == IdentityStore::Result::Ok;
+            taken += r == IdentityStore::Result::Taken;
+            failed += r == IdentityStore::Result::Failure;
+        }
+    }
+    EXPECT_EQ(ok, ROUNDS);
+    EXPECT_EQ(taken, ROUNDS * (THREADS - 1));
+    EXPECT_EQ(failed, 0);
+}
+
 TEST_P(ServerDatabaseTest, TheBoardIsReadFromItsIndex) {
     std::string error;
     ASSERT_TRUE(Migrations::Apply(*database, error)) << error;

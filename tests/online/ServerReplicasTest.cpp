@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <iterator>
@@ -116,6 +117,24 @@ TEST_P(ServerReplicasTest, ReplicasAnswerForEachOthersAccountsAndScores) {
     // Logging out on one replica ends the token on the other.
     ASSERT_EQ(a.Post("/identity/logout", {{"token", second}}).status, 200);
     EXPECT_EQ(b.Post("/identity/me", {{"token", second}}).status, 401);
+}
+
+TEST_P(ServerReplicasTest, OneNameRegisteredAtOnceThroughBothReplicasGoesToOne) {
+    std::vector<ServerProcess> servers(2);
+    StartTogether(servers);
+    constexpr int TRIES = 8;
+    std::vector<int> status(TRIES, 0);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < TRIES; ++i) {
+        threads.emplace_back([&, i] {
+            const IdentityClient via(servers[static_cast<std::size_t>(i % 2)].port);
+            // Letter case differs: the names still clash.
+            status[static_cast<std::size_t>(i)] = via.Post("/identity/register", {{"name", i % 3 ? "Racer" : "RACER"}}).status;
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(std::count(status.begin(), status.end(), 200), 1);
+    EXPECT_EQ(std::count(status.begin(), status.end(), 409), TRIES - 1) << "the others are told the name is taken, not a failure";
 }
 
 TEST_P(ServerReplicasTest, FailedLoginsCountOnEveryReplica) {
