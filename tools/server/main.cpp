@@ -16,6 +16,9 @@
 #include "AdNetwork.h"
 #include "AdStore.h"
 #include "CompanionServer.h"
+#include "ConfigCache.h"
+#include "ConfigStore.h"
+#include "Database.h"
 #include "DemoPlayers.h"
 #include "IdentityService.h"
 #include "BrowserAccess.h"
@@ -58,6 +61,7 @@ struct Options {
     int port = 8787;
     std::string ads = PELMORA_SERVER_ADS_DIR;
     std::string remoteConfig = PELMORA_SERVER_REMOTE_CONFIG;
+    bool adsGiven = false, remoteConfigGiven = false;  // else the database's copy is served
     AdNetwork::Options ad;
     std::string publicUrl;  // empty: http://HOST:PORT once bound
     int demoPlayers = 0;
@@ -95,8 +99,10 @@ bool ParseOptions(int argc, char** argv, Options& out) {
             }
         } else if (arg == "--ads") {
             out.ads = value;
+            out.adsGiven = true;
         } else if (arg == "--remote-config") {
             out.remoteConfig = value;
+            out.remoteConfigGiven = true;
         } else if (arg == "--ad-fill-rate") {
             if (!ParseInt(value, 0, 100, out.ad.fillRatePercent)) {
                 std::fprintf(stderr, "pelmora-server: bad fill rate '%s' (0-100)\n", value);
@@ -153,18 +159,34 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pelmora-server: %s\n", error.c_str());
         return 2;
     }
-    AdInventory inventory(options.ads);
-    RemoteConfigFile remoteConfig(options.remoteConfig);
-    if (!inventory.Load(error) || !remoteConfig.Load(error)) {
-        std::fprintf(stderr, "pelmora-server: %s\n", error.c_str());
-        return 2;
-    }
     LeaderboardStore store;
     AdStore adStore;
     IdentityStore identity;
     if (!store.Open(options.db, error) || !adStore.Open(options.db, error) || !identity.Open(options.db, error)) {
         std::fprintf(stderr, "pelmora-server: %s\n", error.c_str());
         return 1;
+    }
+    const auto database = db::Database::Open(options.db, error);
+    if (!database) {
+        std::fprintf(stderr, "pelmora-server: %s\n", error.c_str());
+        return 1;
+    }
+    {
+        db::Lease c = database->Acquire();
+        const db::Result made = c ? c->Script(ConfigStore::Schema(database->engine())) : db::Result::Failure("no connection");
+        if (!made.ok()) {
+            std::fprintf(stderr, "pelmora-server: %s\n", made.error().c_str());
+            return 1;
+        }
+    }
+    AdInventory inventory(options.ads);
+    RemoteConfigFile remoteConfig(options.remoteConfig);
+    ConfigStore configStore(*database);
+    ConfigCache content(configStore, remoteConfig, options.remoteConfigGiven, inventory, options.adsGiven);
+    switch (content.Prepare(error)) {
+        case ConfigCache::Start::Ready: break;
+        case ConfigCache::Start::BadFile: std::fprintf(stderr, "pelmora-server: %s\n", error.c_str()); return 2;
+        case ConfigCache::Start::DatabaseFailed: std::fprintf(stderr, "pelmora-server: %s\n", error.c_str()); return 1;
     }
     if (options.demoPlayers > 0) {
         const int made = DemoPlayers::Seed(identity, store, options.demoPlayers, error);
@@ -206,7 +228,7 @@ int main(int argc, char** argv) {
     companion.Route(server);
     IdentityService identityService(identity, options.publicUrl);
     identityService.Route(server);
-    AdNetwork ads(inventory, remoteConfig, adStore, options.ad);
+    AdNetwork ads(content, adStore, options.ad);
     ads.Route(server);
     BrowserAccess browsers(options.allowedOrigins);
     browsers.Route(server);
