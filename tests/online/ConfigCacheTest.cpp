@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ConfigCache.h"
+#include "Migrations.h"
 #include "platform/Log.h"
 #include "support/FlakyDatabase.h"
 #include "support/TempDir.h"
@@ -51,9 +52,8 @@ protected:
         dir.Write("ads/pic.png", PNG);
         WriteInventory("first");
         WriteConfig(R"({"k":1})");
-        auto c = flaky->Acquire();
-        ASSERT_TRUE(c);
-        ASSERT_TRUE(c->Script(ConfigStore::Schema(db::Engine::Sqlite)).ok());
+        std::string error;
+        ASSERT_TRUE(Migrations::Apply(*flaky, error)) << error;
     }
     static std::unique_ptr<FlakyDatabase> Open(const TempDir& dir) {
         std::string error;

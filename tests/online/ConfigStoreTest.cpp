@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "ConfigStore.h"
+#include "Migrations.h"
 #include "support/FlakyDatabase.h"
 #include "support/TestDatabase.h"
 
@@ -54,10 +55,8 @@ protected:
         }
         flaky = std::make_unique<FlakyDatabase>(database.Open());
         ASSERT_TRUE(flaky);
-        auto c = flaky->Acquire();
-        ASSERT_TRUE(c);
-        const db::Result made = c->Script(ConfigStore::Schema(GetParam()));
-        ASSERT_TRUE(made.ok()) << made.error();
+        std::string error;
+        ASSERT_TRUE(Migrations::Apply(*flaky, error)) << error;
         store = std::make_unique<ConfigStore>(*flaky);
     }
 

@@ -31,21 +31,6 @@ Json NamesBack(const std::string& text) {
 
 }  // namespace
 
-std::string ConfigStore::Schema(db::Engine engine) {
-    const std::string bytes = engine == db::Engine::Postgres ? "BYTEA" : "BLOB";
-    // config_imports: what was imported last, from where and when; its row doubles as the
-    // claim that keeps a replica's shipped defaults from overwriting an operator's import.
-    return "CREATE TABLE IF NOT EXISTS config_imports (what TEXT PRIMARY KEY, source TEXT NOT NULL,"
-           " imported_at BIGINT NOT NULL);\n"
-           "CREATE TABLE IF NOT EXISTS remote_config (id INTEGER PRIMARY KEY CHECK (id = 1), body TEXT NOT NULL);\n"
-           "CREATE TABLE IF NOT EXISTS ad_creatives (position INTEGER PRIMARY KEY, id TEXT NOT NULL UNIQUE,"
-           " formats TEXT NOT NULL, placements TEXT NOT NULL, title TEXT NOT NULL, body TEXT NOT NULL,"
-           " cta TEXT NOT NULL, background TEXT NOT NULL, accent TEXT NOT NULL, duration DOUBLE PRECISION NOT NULL,"
-           " picture TEXT NOT NULL, weight DOUBLE PRECISION NOT NULL);\n"
-           "CREATE TABLE IF NOT EXISTS ad_pictures (name TEXT PRIMARY KEY, type TEXT NOT NULL, digest TEXT NOT NULL,"
-           " bytes " + bytes + " NOT NULL);\n";
-}
-
 std::string ConfigStore::Digest(const std::string& bytes) {
     sha256_ctx ctx;
     sha256_init(&ctx);

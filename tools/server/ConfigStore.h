@@ -1,6 +1,7 @@
 // The remote configuration and the house-ad inventory (entries and picture bytes) in the
 // server's database, so every replica serves the same. An import replaces one of them in a
-// single transaction; readers see the old or the new one whole. Any thread.
+// single transaction; readers see the old or the new one whole. Its tables are made by
+// Migrations. Any thread.
 #pragma once
 
 #include <map>
@@ -12,9 +13,6 @@
 
 class ConfigStore {
 public:
-    // The tables, as a migration step (one script per engine).
-    static std::string Schema(db::Engine engine);
-
     enum class Import { Done, AlreadyThere, Failed };
     // Which of the two an import replaces, as config_imports names it.
     static constexpr const char* REMOTE_CONFIG = "remote_config";
