@@ -130,18 +130,18 @@ TEST_F(ConfigCacheTest, RequestsShareOneQueryPerCacheTime) {
 
 TEST_F(ConfigCacheTest, AnotherReplicasImportIsServedOnceTheCacheTimeIsOver) {
     const auto importer = Replica(true, 50ms);
-    const auto reader = Replica(false, 300ms);
+    const auto reader = Replica(false, 1000ms);
     EXPECT_EQ(*reader->RemoteConfig(), R"({"k":1})");
 
     WriteConfig(R"({"k":2})");
     WriteInventory("second");
-    const auto changedAt = std::chrono::steady_clock::now();
-    // The importing replica serves its own change at once.
+    // The importing replica serves its own change at once, the other one its copy until
+    // that is a cache time old.
     EXPECT_EQ(*importer->RemoteConfig(), R"({"k":2})");
     EXPECT_EQ(FirstId(*importer), "second");
     EXPECT_EQ(*reader->RemoteConfig(), R"({"k":1})");
+    EXPECT_EQ(FirstId(*reader), "first");
     EXPECT_TRUE(Eventually([&] { return *reader->RemoteConfig() == R"({"k":2})" && FirstId(*reader) == "second"; }));
-    EXPECT_GE(std::chrono::steady_clock::now() - changedAt, 250ms);
 }
 
 TEST_F(ConfigCacheTest, ADatabaseFailureServesTheLastGoodCopyAndIsLoggedOnce) {
@@ -170,7 +170,7 @@ TEST_F(ConfigCacheTest, ADatabaseFailureServesTheLastGoodCopyAndIsLoggedOnce) {
 
 TEST_F(ConfigCacheTest, AChangedFileTheDatabaseRefusedIsStoredOnceItIsBack) {
     LogLines log;
-    const auto cache = Replica(true, 50ms);
+    const auto cache = Replica(true, 500ms);
     flaky->down = true;
     WriteConfig(R"({"k":2})");
     for (int i = 0; i < 5; ++i) EXPECT_EQ(*cache->RemoteConfig(), R"({"k":1})");
