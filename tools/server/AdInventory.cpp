@@ -174,7 +174,7 @@ bool AdInventory::Read(Contents& out, std::string& error) const {
     }
     ReadPictures(out.pictures);
     std::map<std::string, const char*> types;
-    for (const Picture& p : out.pictures) types[p.name] = p.type.c_str();
+    for (const Picture& p : out.pictures) types[p.name] = PictureType(p.bytes);  // static texts
     // A creative's picture must be one of the pictures read; otherwise the file says why.
     const PictureLookup lookup = [&](const std::string& name, std::string& why) -> const char* {
         const auto it = types.find(name);
