@@ -27,10 +27,10 @@ int LeaderboardStore::Upload(const std::string& facebookId, int grade, const std
     // No social service here to ask for a name: a stable short one from the id.
     const std::string name = "Player " + EncryptUtil::MD5(facebookId).substr(0, 6);
     int result = -1;
-    const char* lock = SqlDialect::LockBoard(_db.engine());
+    const char* lock = SqlDialect::TakeTurns(_db.engine());
     const bool stored = db::InTransaction(*c, [&](db::Connection& t, bool& retry) {
         if (lock) {
-            const db::Result locked = t.Run(lock);
+            const db::Result locked = t.Run(lock, {SqlDialect::BOARD_LOCK});
             if (!locked.ok()) {
                 retry = locked.retryable();
                 return false;

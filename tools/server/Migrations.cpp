@@ -6,9 +6,6 @@
 
 namespace {
 
-// Any number, the same in every replica: the lock that serialises their migrations.
-constexpr long long ADVISORY_LOCK_KEY = 0x70656C6D6F7261;  // "pelmora"
-
 // The list of schema changes. Append only.
 const Migrations::Step STEPS[] = {
     {1, "the leaderboard, statistics, identity and house-ad tables",
@@ -64,10 +61,19 @@ const Migrations::Step STEPS[] = {
      "CREATE INDEX IF NOT EXISTS players_achieved ON players (achieved);",
      "CREATE SEQUENCE IF NOT EXISTS players_achieved;"
      "SELECT setval('players_achieved', (SELECT COALESCE(MAX(achieved), 0) + 1 FROM players), false);"},
+    // Failed logins counted for every replica alike (they were kept in each process's memory).
+    {3, "the login tries",
+     "CREATE TABLE IF NOT EXISTS login_tries ("
+     "  id {id},"
+     "  name_key TEXT NOT NULL,"
+     "  tried_at {int} NOT NULL);"
+     "CREATE INDEX IF NOT EXISTS login_tries_name ON login_tries (name_key, tried_at);"
+     "CREATE INDEX IF NOT EXISTS login_tries_time ON login_tries (tried_at);",
+     nullptr, nullptr},
     // What every replica serves, imported from the operator's files (ConfigStore). The
     // config_imports row of each doubles as the claim that keeps a replica's shipped
     // defaults from overwriting an operator's import.
-    {3, "the remote config and the house-ad inventory with its pictures",
+    {4, "the remote config and the house-ad inventory with its pictures",
      "CREATE TABLE IF NOT EXISTS config_imports ("
      "  what TEXT PRIMARY KEY,"
      "  source TEXT NOT NULL,"
@@ -126,8 +132,8 @@ bool Migrations::Apply(db::Database& database, std::string& error, int upTo) {
             retry = r.retryable();
             return false;
         };
-        if (engine == db::Engine::Postgres) {
-            const db::Result locked = c.Run("SELECT pg_advisory_xact_lock($1)", {ADVISORY_LOCK_KEY});
+        if (const char* lock = SqlDialect::TakeTurns(engine)) {
+            const db::Result locked = c.Run(lock, {SqlDialect::SCHEMA_LOCK});
             if (!locked.ok()) return failed(locked, "cannot lock the schema");
         }
         const db::Result table = c.Script(SqlDialect::Ddl(

@@ -39,7 +39,6 @@ const char* SqlDialect::NextAchieved(db::Engine engine) {
                                           : "(SELECT COALESCE(MAX(achieved), 0) + 1 FROM players)";
 }
 
-const char* SqlDialect::LockBoard(db::Engine engine) {
-    // The key is any number all replicas share ("board"), distinct from the migrations' lock.
-    return engine == db::Engine::Postgres ? "SELECT pg_advisory_xact_lock(1651470692)" : nullptr;
+const char* SqlDialect::TakeTurns(db::Engine engine) {
+    return engine == db::Engine::Postgres ? "SELECT pg_advisory_xact_lock($1)" : nullptr;
 }
