@@ -75,8 +75,9 @@ protected:
     }
 
     // A replica: given the files (importing them) or not (serving the database's copy).
-    std::unique_ptr<ConfigCache> Replica(bool given, std::chrono::milliseconds cacheTime) {
-        auto cache = std::make_unique<ConfigCache>(store, configFile, given, adsFolder, given, cacheTime);
+    std::unique_ptr<ConfigCache> Replica(bool given, std::chrono::milliseconds cacheTime,
+                                         std::size_t pictureBudget = ConfigCache::MAX_CACHED_PICTURE_BYTES) {
+        auto cache = std::make_unique<ConfigCache>(store, configFile, given, adsFolder, given, cacheTime, pictureBudget);
         std::string error;
         EXPECT_EQ(cache->Prepare(error), ConfigCache::Start::Ready) << error;
         return cache;
@@ -207,6 +208,33 @@ TEST_F(ConfigCacheTest, PictureBytesAreFetchedAgainOnlyWhenTheyChange) {
         const auto p = reader->Picture("pic.png");
         return p && p->bytes == PNG + " repainted";
     }));
+}
+
+TEST_F(ConfigCacheTest, PictureBytesKeptStayWithinTheBudgetLeastRecentlyServedFirst) {
+    // 40-byte pictures, a budget of 100 bytes: two of them fit.
+    for (const char* name : {"a.png", "b.png", "c.png"}) dir.Write(std::string("ads/") + name, PNG + std::string(26, name[0]));
+    dir.Write("ads/big.png", PNG + std::string(200, 'x'));
+    const auto cache = Replica(true, 10s, 100);
+    const std::string bytesQuery = "SELECT type, digest, bytes";
+    const auto fetches = [&](const char* name) {
+        const int before = flaky->Count(bytesQuery);
+        const auto p = cache->Picture(name);
+        EXPECT_TRUE(p && p->bytes.compare(0, 8, PNG, 0, 8) == 0) << name;
+        return flaky->Count(bytesQuery) - before;
+    };
+    struct Step {
+        const char* name;
+        int fetched;  // 1: read from the database, 0: served from memory
+    };
+    const Step steps[] = {
+        {"a.png", 1}, {"b.png", 1}, {"a.png", 0},  // a is now the more recent
+        {"c.png", 1},                              // b makes room
+        {"a.png", 0}, {"b.png", 1},                // c makes room
+        {"big.png", 1}, {"big.png", 1},            // never kept, and evicts nothing
+        {"a.png", 0}, {"b.png", 0},
+    };
+    int index = 0;
+    for (const Step& s : steps) EXPECT_EQ(fetches(s.name), s.fetched) << "step " << index++ << ": " << s.name;
 }
 
 }  // namespace

@@ -9,13 +9,14 @@ using Clock = std::chrono::steady_clock;
 }  // namespace
 
 ConfigCache::ConfigCache(ConfigStore& store, RemoteConfigFile& config, bool configGiven, AdInventory& ads, bool adsGiven,
-                         std::chrono::milliseconds cacheTime)
+                         std::chrono::milliseconds cacheTime, std::size_t pictureBudget)
     : _store(store),
       _configFile(config),
       _adsFolder(ads),
       _configGiven(configGiven),
       _adsGiven(adsGiven),
       _cacheTime(cacheTime),
+      _pictureBudget(pictureBudget),
       _config("remote config", cacheTime),
       _creatives("ad inventory", cacheTime),
       _pictureIndex("ad picture list", cacheTime) {}
@@ -197,15 +198,15 @@ void ConfigCache::Keep(const std::string& name, const std::string& digest, Pictu
         _pictures.erase(old);
     }
     const std::size_t size = picture->bytes.size();
-    // The least recently served go first; a picture larger than the whole budget is served
-    // but not kept.
-    while (!_pictureUse.empty() && _pictureBytes + size > MAX_CACHED_PICTURE_BYTES) {
+    // A picture larger than the whole budget is served but not kept; otherwise the least
+    // recently served make room.
+    if (size > _pictureBudget) return;
+    while (!_pictureUse.empty() && _pictureBytes + size > _pictureBudget) {
         const auto victim = _pictures.find(_pictureUse.back());
         _pictureBytes -= victim->second.picture->bytes.size();
         _pictures.erase(victim);
         _pictureUse.pop_back();
     }
-    if (size > MAX_CACHED_PICTURE_BYTES) return;
     _pictureUse.push_front(name);
     _pictures[name] = {digest, std::move(picture), _pictureUse.begin()};
     _pictureBytes += size;

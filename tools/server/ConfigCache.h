@@ -31,7 +31,8 @@ public:
     // otherwise they are the shipped defaults, imported only into a database holding none.
     // None is owned; all must outlive the cache.
     ConfigCache(ConfigStore& store, RemoteConfigFile& config, bool configGiven, AdInventory& ads, bool adsGiven,
-                std::chrono::milliseconds cacheTime = CACHE_TIME);
+                std::chrono::milliseconds cacheTime = CACHE_TIME,
+                std::size_t pictureBudget = MAX_CACHED_PICTURE_BYTES);
 
     enum class Start { Ready, BadFile, DatabaseFailed };
     // Imports as above and reads the first copies; why in error otherwise.
@@ -71,6 +72,7 @@ private:
     AdInventory& _adsFolder;
     const bool _configGiven, _adsGiven;
     const std::chrono::milliseconds _cacheTime;
+    const std::size_t _pictureBudget;
 
     Watch _configWatch, _adsWatch;
     ShortCache<std::string> _config;
