@@ -1,5 +1,6 @@
 #include "AdInventory.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <map>
 #include <set>
 
 #include "platform/Log.h"
@@ -28,9 +30,10 @@ bool IsColour(const std::string& s) {
     return std::all_of(s.begin() + 1, s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
-// Reads one entry into out; false with the reason it is skipped.
-bool ReadEntry(const nlohmann::json& e, const std::string& dir, const std::string& name, AdInventory::Creative& out,
-               std::string& why) {
+}  // namespace
+
+bool AdInventory::ReadEntry(const nlohmann::json& e, const std::string& name, const PictureLookup& pictures,
+                            Creative& out, std::string& why) {
     if (!e.is_object()) return Fail(why, "not an object");
     for (auto it = e.begin(); it != e.end(); ++it) {
         if (std::find_if(std::begin(FIELDS), std::end(FIELDS), [&](const char* f) { return it.key() == f; }) == std::end(FIELDS)) {
@@ -82,11 +85,9 @@ bool ReadEntry(const nlohmann::json& e, const std::string& dir, const std::strin
     if (!text("picture", out.picture, true)) return false;
     if (!AdInventory::IsPlainName(out.picture)) return Fail(why, "bad picture name");
     std::string pictureWhy;
-    if (!AdInventory::PictureFileType(dir, out.picture, pictureWhy)) return Fail(why, "picture " + pictureWhy);
+    if (!pictures(out.picture, pictureWhy)) return Fail(why, "picture " + pictureWhy);
     return true;
 }
-
-}  // namespace
 
 bool AdInventory::Creative::HasFormat(const std::string& format) const {
     return std::find(formats.begin(), formats.end(), format) != formats.end();
@@ -96,8 +97,7 @@ bool AdInventory::Creative::ServesPlacement(const std::string& tag) const {
     return placements.empty() || std::find(placements.begin(), placements.end(), tag) != placements.end();
 }
 
-AdInventory::AdInventory(std::string dir)
-    : _dir(std::move(dir)), _watch(_dir + "/inventory.json"), _current(std::make_shared<const std::vector<Creative>>()) {}
+AdInventory::AdInventory(std::string dir) : _dir(std::move(dir)), _watch(_dir + "/inventory.json") {}
 
 bool AdInventory::IsKnownFormat(const std::string& format) {
     return std::find_if(std::begin(FORMATS), std::end(FORMATS), [&](const char* f) { return format == f; }) != std::end(FORMATS);
@@ -141,7 +141,30 @@ const char* AdInventory::PictureFileType(const std::string& dir, const std::stri
     return type;
 }
 
-bool AdInventory::Read(std::vector<Creative>& out, std::string& error) const {
+void AdInventory::ReadPictures(std::vector<Picture>& out) const {
+    DIR* folder = ::opendir(_dir.c_str());
+    if (!folder) return;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(folder)) {
+        if (IsPlainName(entry->d_name)) names.emplace_back(entry->d_name);
+    }
+    ::closedir(folder);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        std::string why, bytes, error;
+        const char* type = PictureFileType(_dir, name, why);
+        if (!type) continue;  // not a picture: inventory.json, notes, ...
+        if (!FileWatch::Read(_dir + "/" + name, MAX_PICTURE_BYTES, bytes, error) || !PictureType(bytes)) {
+            // Changed between the look and the read: left out, as an unreadable file would be.
+            Log::Error("pelmora-server: picture %s left out: %s", name.c_str(), error.c_str());
+            continue;
+        }
+        out.push_back({name, PictureType(bytes), std::move(bytes)});
+    }
+}
+
+bool AdInventory::Read(Contents& out, std::string& error) const {
+    out = {};
     std::string text;
     if (!FileWatch::Read(_watch.path(), MAX_FILE_BYTES, text, error)) return false;
     const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
@@ -149,6 +172,16 @@ bool AdInventory::Read(std::vector<Creative>& out, std::string& error) const {
     if (!doc.is_object() || !doc.contains("creatives") || !doc["creatives"].is_array()) {
         return error = _watch.path() + " has no \"creatives\" list", false;
     }
+    ReadPictures(out.pictures);
+    std::map<std::string, const char*> types;
+    for (const Picture& p : out.pictures) types[p.name] = PictureType(p.bytes);  // static texts
+    // A creative's picture must be one of the pictures read; otherwise the file says why.
+    const PictureLookup lookup = [&](const std::string& name, std::string& why) -> const char* {
+        const auto it = types.find(name);
+        if (it != types.end()) return it->second;
+        if (PictureFileType(_dir, name, why)) why = "file " + name + " cannot be read";
+        return nullptr;
+    };
     std::set<std::string> seen;
     int index = 0;
     for (const auto& e : doc["creatives"]) {
@@ -156,39 +189,14 @@ bool AdInventory::Read(std::vector<Creative>& out, std::string& error) const {
         const std::string name = named ? e["id"].get<std::string>() : "no id";
         Creative c;
         std::string why;
-        bool ok = ReadEntry(e, _dir, name, c, why);
+        bool ok = ReadEntry(e, name, lookup, c, why);
         if (ok && !seen.insert(c.id).second) ok = Fail(why, "the id is used by an earlier entry");
         if (!ok) {
             Log::Error("pelmora-server: inventory entry %d (%s) skipped: %s", index, name.c_str(), why.c_str());
         } else {
-            out.push_back(std::move(c));
+            out.creatives.push_back(std::move(c));
         }
         ++index;
     }
     return true;
-}
-
-bool AdInventory::Load(std::string& error) {
-    std::lock_guard<std::mutex> guard(_lock);
-    _watch.Changed();
-    std::vector<Creative> list;
-    if (!Read(list, error)) return false;
-    Log::Info("pelmora-server: %zu house creatives from %s", list.size(), _watch.path().c_str());
-    _current = std::make_shared<const std::vector<Creative>>(std::move(list));
-    return true;
-}
-
-AdInventory::List AdInventory::Current() {
-    std::lock_guard<std::mutex> guard(_lock);
-    if (_watch.Changed()) {
-        std::vector<Creative> list;
-        std::string error;
-        if (Read(list, error)) {
-            Log::Info("pelmora-server: inventory re-read: %zu house creatives", list.size());
-            _current = std::make_shared<const std::vector<Creative>>(std::move(list));
-        } else {
-            Log::Error("pelmora-server: %s; keeping the previous inventory", error.c_str());
-        }
-    }
-    return _current;
 }

@@ -1,12 +1,13 @@
-// The house creatives the ad network fills from: DIR/inventory.json checked entry by entry
-// (a bad entry is skipped with a log line naming it) and re-read when it changes, keeping
-// the last good list when an edit does not parse. AdNetwork asks for the current list on
-// every request; any thread.
+// The house-ad folder as an operator writes it: DIR/inventory.json checked entry by entry (a
+// bad entry is skipped with a log line naming it) and the PNG and JPEG pictures beside it.
+// ConfigCache imports what Read returns into the database and watches the file; the entry
+// rules here also check what comes back from the database.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
-#include <mutex>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,7 @@ public:
         std::string title, body, cta;
         std::string background, accent;       // "#RRGGBB"
         double duration = 5.0;                // seconds a rewarded video runs
-        std::string picture;                  // a plain file name in the folder
+        std::string picture;                  // a plain picture name
         double weight = 1.0;                  // relative chance among the eligible
 
         bool HasFormat(const std::string& format) const;
@@ -39,14 +40,33 @@ public:
     };
     using List = std::shared_ptr<const std::vector<Creative>>;
 
+    struct Picture {
+        std::string name;
+        std::string type;  // "image/png" or "image/jpeg"
+        std::string bytes;
+    };
+    // Everything the folder holds that the network serves.
+    struct Contents {
+        std::vector<Creative> creatives;
+        std::vector<Picture> pictures;  // every picture file of the folder, by name
+    };
+    // A picture's type by name, or null with why it cannot be used.
+    using PictureLookup = std::function<const char*(const std::string& name, std::string& why)>;
+
     explicit AdInventory(std::string dir);
 
-    // The first read; false with a message when the file is missing or does not parse.
-    bool Load(std::string& error);
-    // The creatives in force, after re-reading inventory.json if it changed.
-    List Current();
+    // Reads the folder; false with a message when inventory.json cannot be read, does not
+    // parse or has no "creatives" list.
+    bool Read(Contents& out, std::string& error) const;
+    // True the first time and whenever inventory.json changed since the last call; the
+    // caller locks.
+    bool Changed() { return _watch.Changed(); }
     const std::string& dir() const { return _dir; }
 
+    // Checks one entry (from the file, or rebuilt from the database) against the rules;
+    // false with the reason it is skipped. name is how log lines call it.
+    static bool ReadEntry(const nlohmann::json& e, const std::string& name, const PictureLookup& pictures,
+                          Creative& out, std::string& why);
     static bool IsKnownFormat(const std::string& format);
     // A file or id name: [A-Za-z0-9._-], 1..MAX_NAME_LENGTH bytes, not starting with a dot.
     static bool IsPlainName(const std::string& name);
@@ -56,10 +76,8 @@ public:
     static const char* PictureFileType(const std::string& dir, const std::string& name, std::string& why);
 
 private:
-    bool Read(std::vector<Creative>& out, std::string& error) const;
+    void ReadPictures(std::vector<Picture>& out) const;
 
     std::string _dir;
-    std::mutex _lock;
     FileWatch _watch;
-    List _current;
 };

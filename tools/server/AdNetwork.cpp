@@ -53,8 +53,8 @@ void Send(httplib::Response& res, const AdNetwork::Answer& answer) {
 
 }  // namespace
 
-AdNetwork::AdNetwork(AdInventory& inventory, RemoteConfigFile& config, AdStore& store, Options options)
-    : _inventory(inventory), _config(config), _store(store), _options(options), _random(std::random_device{}()) {}
+AdNetwork::AdNetwork(ConfigCache& content, AdStore& store, Options options)
+    : _content(content), _store(store), _options(options), _random(std::random_device{}()) {}
 
 AdNetwork::Wait AdNetwork::WaitFillDelay() {
     std::unique_lock<std::mutex> guard(_waitLock);
@@ -104,7 +104,7 @@ AdNetwork::Answer AdNetwork::HandleFill(const Fields& query) {
         case Wait::Stopping: return Error(503, "server is stopping");
     }
 
-    const AdInventory::List creatives = _inventory.Current();
+    const AdInventory::List creatives = _content.Creatives();
     std::vector<const AdInventory::Creative*> eligible;
     double total = 0;
     for (const auto& c : *creatives) {
@@ -160,15 +160,9 @@ AdNetwork::Answer AdNetwork::HandleFill(const Fields& query) {
 }
 
 AdNetwork::Answer AdNetwork::HandleMedia(const std::string& name) {
-    std::string why;
-    const char* type = AdInventory::PictureFileType(_inventory.dir(), name, why);
-    if (!type) return Error(404, "no such picture");
-    std::string bytes, error;
-    if (!FileWatch::Read(_inventory.dir() + "/" + name, AdInventory::MAX_PICTURE_BYTES, bytes, error)) {
-        Log::Error("pelmora-server: %s", error.c_str());
-        return Error(404, "no such picture");
-    }
-    return {200, std::move(bytes), type};
+    const ConfigCache::PicturePtr picture = _content.Picture(name);
+    if (!picture) return Error(404, "no such picture");
+    return {200, picture->bytes, picture->type};
 }
 
 AdNetwork::Answer AdNetwork::HandleEvent(const Fields& form) {
@@ -187,7 +181,7 @@ AdNetwork::Answer AdNetwork::HandleEvent(const Fields& form) {
 }
 
 AdNetwork::Answer AdNetwork::HandleLanding(const std::string& creativeId) {
-    const AdInventory::List creatives = _inventory.Current();
+    const AdInventory::List creatives = _content.Creatives();
     for (const auto& c : *creatives) {
         if (c.id != creativeId) continue;
         // Colours are checked #RRGGBB by the inventory; texts are escaped.
@@ -204,7 +198,7 @@ AdNetwork::Answer AdNetwork::HandleLanding(const std::string& creativeId) {
 }
 
 AdNetwork::Answer AdNetwork::HandleStatus() {
-    const AdInventory::List creatives = _inventory.Current();
+    const AdInventory::List creatives = _content.Creatives();
     std::set<std::string> placements;
     for (const auto& c : *creatives) {
         if (c.HasFormat("native")) placements.insert(c.placements.begin(), c.placements.end());
@@ -217,7 +211,7 @@ AdNetwork::Answer AdNetwork::HandleStatus() {
     return {200, j.dump()};
 }
 
-AdNetwork::Answer AdNetwork::HandleConfig() { return {200, _config.CurrentJson()}; }
+AdNetwork::Answer AdNetwork::HandleConfig() { return {200, *_content.RemoteConfig()}; }
 
 void AdNetwork::Route(httplib::Server& server) {
     server.new_task_queue = [] { return new httplib::ThreadPool(SERVER_THREADS); };

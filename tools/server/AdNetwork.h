@@ -1,8 +1,9 @@
 // The house-ad network the game's ad and cross-promotion stand-ins load from: fills from
-// AdInventory (after the configured delay, at the configured rate), pictures, event
-// reports stored through AdStore, landing pages, the cross-promotion status, and the
-// remote configuration from RemoteConfigFile. main() builds one; the handlers take plain
-// values so each path is one call, and may run on several threads at once.
+// the creatives in force (after the configured delay, at the configured rate), pictures,
+// event reports stored through AdStore, landing pages, the cross-promotion status, and the
+// remote configuration, the last three and the creatives read through ConfigCache. main()
+// builds one; the handlers take plain values so each path is one call, and may run on
+// several threads at once.
 #pragma once
 
 #include <condition_variable>
@@ -14,7 +15,7 @@
 
 #include "AdInventory.h"
 #include "AdStore.h"
-#include "RemoteConfigFile.h"
+#include "ConfigCache.h"
 
 namespace httplib {
 class Server;
@@ -41,8 +42,8 @@ public:
     // Decoded query or form fields, as httplib keeps them.
     using Fields = std::multimap<std::string, std::string>;
 
-    // None of the three is owned; all must outlive the network.
-    AdNetwork(AdInventory& inventory, RemoteConfigFile& config, AdStore& store, Options options);
+    // Neither is owned; both must outlive the network.
+    AdNetwork(ConfigCache& content, AdStore& store, Options options);
 
     Answer HandleFill(const Fields& query);             // GET /ads/fill
     Answer HandleMedia(const std::string& name);        // GET /ads/media/<name>
@@ -63,8 +64,7 @@ private:
     Wait WaitFillDelay();
     std::string NewFillId();
 
-    AdInventory& _inventory;
-    RemoteConfigFile& _config;
+    ConfigCache& _content;
     AdStore& _store;
     Options _options;
 

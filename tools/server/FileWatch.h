@@ -1,5 +1,6 @@
 // Notices that a file the server re-reads while running has changed (AdInventory's
-// inventory.json, RemoteConfigFile's values), so operators edit them without a restart.
+// inventory.json, RemoteConfigFile's values, which ConfigCache then imports), so operators
+// edit them without a restart.
 // Compares modification time, size and inode with the last look; not thread-safe, the
 // owner locks.
 #pragma once

@@ -70,6 +70,36 @@ const Migrations::Step STEPS[] = {
      "CREATE INDEX IF NOT EXISTS login_tries_name ON login_tries (name_key, tried_at);"
      "CREATE INDEX IF NOT EXISTS login_tries_time ON login_tries (tried_at);",
      nullptr, nullptr},
+    // What every replica serves, imported from the operator's files (ConfigStore). The
+    // config_imports row of each doubles as the claim that keeps a replica's shipped
+    // defaults from overwriting an operator's import.
+    {4, "the remote config and the house-ad inventory with its pictures",
+     "CREATE TABLE IF NOT EXISTS config_imports ("
+     "  what TEXT PRIMARY KEY,"
+     "  source TEXT NOT NULL,"
+     "  imported_at {int} NOT NULL);"
+     "CREATE TABLE IF NOT EXISTS remote_config ("
+     "  id {int} PRIMARY KEY CHECK (id = 1),"
+     "  body TEXT NOT NULL);"
+     "CREATE TABLE IF NOT EXISTS ad_creatives ("
+     "  position {int} PRIMARY KEY,"
+     "  id TEXT NOT NULL UNIQUE,"
+     "  formats TEXT NOT NULL,"
+     "  placements TEXT NOT NULL,"
+     "  title TEXT NOT NULL,"
+     "  body TEXT NOT NULL,"
+     "  cta TEXT NOT NULL,"
+     "  background TEXT NOT NULL,"
+     "  accent TEXT NOT NULL,"
+     "  duration {real} NOT NULL,"
+     "  picture TEXT NOT NULL,"
+     "  weight {real} NOT NULL);"
+     "CREATE TABLE IF NOT EXISTS ad_pictures ("
+     "  name TEXT PRIMARY KEY,"
+     "  type TEXT NOT NULL,"
+     "  digest TEXT NOT NULL,"
+     "  bytes {blob} NOT NULL);",
+     nullptr, nullptr},
 };
 
 }  // namespace

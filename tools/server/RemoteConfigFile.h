@@ -1,10 +1,9 @@
-// The remote configuration served at /config: a JSON object of key to number or text read
-// from the operator's file and re-read when it changes. An edit that does not parse keeps
-// the last good values (and says why in the log). AdNetwork asks on every request; any thread.
+// The operator's remote-configuration file: a JSON object of key to number or text, checked
+// and written out compact in file order. ConfigCache imports it into the database when it
+// changes; the same check is applied to what comes back from the database.
 #pragma once
 
 #include <cstddef>
-#include <mutex>
 #include <string>
 
 #include "FileWatch.h"
@@ -17,18 +16,17 @@ public:
 
     explicit RemoteConfigFile(std::string path);
 
-    // The first read; false with a message when the file is missing or does not parse.
-    bool Load(std::string& error);
-    // The values in force as compact JSON in file order, after re-reading a changed file.
-    std::string CurrentJson();
+    // Reads and checks the file; on success json is the compact JSON to serve. False with a
+    // message when it is missing, too large, does not parse or is not an object.
+    bool Read(std::string& json, std::string& error) const;
+    // True the first time and whenever the file changed since the last call; the caller locks.
+    bool Changed() { return _watch.Changed(); }
+    const std::string& path() const { return _watch.path(); }
+
+    // Checks text named origin in messages. Values other than numbers and texts, and empty
+    // or over-long keys, are left out with a log line.
+    static bool Parse(const std::string& text, const std::string& origin, std::string& json, std::string& error);
 
 private:
-    // Checks text; on success out is the compact JSON to serve. Values other than numbers
-    // and texts, and over-long keys, are left out with a log line.
-    bool Parse(const std::string& text, std::string& out, std::string& error) const;
-    bool Read(std::string& out, std::string& error) const;
-
-    std::mutex _lock;
     FileWatch _watch;
-    std::string _json = "{}";
 };

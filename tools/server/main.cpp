@@ -16,6 +16,8 @@
 #include "AdNetwork.h"
 #include "AdStore.h"
 #include "CompanionServer.h"
+#include "ConfigCache.h"
+#include "ConfigStore.h"
 #include "Database.h"
 #include "DemoPlayers.h"
 #include "HealthCheck.h"
@@ -48,10 +50,12 @@ constexpr const char* USAGE =
     "  --port P                 port to listen on (default 8787; 0 picks a free one)\n"
     "  --config FILE            build settings file with the shared key and token constants\n"
     "  --host ADDRESS           address to bind (default 127.0.0.1)\n"
-    "  --ads DIR                house-ad folder with inventory.json (default: the shipped one)\n"
+    "  --ads DIR                house-ad folder with inventory.json, imported into the database\n"
+    "                           (default: the database's; the shipped one if it holds none)\n"
     "  --ad-fill-rate PERCENT   chance of filling an ad request, 0-100 (default 100)\n"
     "  --ad-fill-delay-ms N     wait before answering an ad request, 0-60000 (default 0)\n"
-    "  --remote-config FILE     remote configuration served at /config (default: the shipped one)\n"
+    "  --remote-config FILE     remote configuration served at /config, imported into the database\n"
+    "                           (default: the database's; the shipped one if it holds none)\n"
     "  --public-url URL         http(s) address that prefixes avatar links (default: the bound one)\n"
     "  --demo-players N         seed N made-up accounts with scores, 0-1000 (default 0)\n"
     "  --allow-origin ORIGIN    let a browser build at ORIGIN (http(s)://host[:port]) use the\n"
@@ -65,6 +69,7 @@ struct Options {
     int port = 8787;
     std::string ads = PELMORA_SERVER_ADS_DIR;
     std::string remoteConfig = PELMORA_SERVER_REMOTE_CONFIG;
+    bool adsGiven = false, remoteConfigGiven = false;  // else the database's copy is served
     AdNetwork::Options ad;
     std::string publicUrl;  // empty: http://HOST:PORT once bound
     int demoPlayers = 0;
@@ -109,8 +114,10 @@ bool ParseOptions(int argc, char** argv, Options& out) {
             }
         } else if (arg == "--ads") {
             out.ads = value;
+            out.adsGiven = true;
         } else if (arg == "--remote-config") {
             out.remoteConfig = value;
+            out.remoteConfigGiven = true;
         } else if (arg == "--ad-fill-rate") {
             if (!ParseInt(value, 0, 100, out.ad.fillRatePercent)) {
                 std::fprintf(stderr, "pelmora-server: bad fill rate '%s' (0-100)\n", value);
@@ -167,12 +174,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pelmora-server: %s\n", error.c_str());
         return 2;
     }
-    AdInventory inventory(options.ads);
-    RemoteConfigFile remoteConfig(options.remoteConfig);
-    if (!inventory.Load(error) || !remoteConfig.Load(error)) {
-        std::fprintf(stderr, "pelmora-server: %s\n", error.c_str());
-        return 2;
-    }
     // Messages name the database without its password.
     const std::string dbName = db::Database::Redacted(options.db);
     std::unique_ptr<db::Database> database = db::Database::Open(options.db, error, options.dbConnections);
@@ -187,6 +188,17 @@ int main(int argc, char** argv) {
     LeaderboardStore store(*database);
     AdStore adStore(*database);
     IdentityStore identity(*database);
+    AdInventory inventory(options.ads);
+    RemoteConfigFile remoteConfig(options.remoteConfig);
+    ConfigStore configStore(*database);
+    ConfigCache content(configStore, remoteConfig, options.remoteConfigGiven, inventory, options.adsGiven);
+    switch (content.Prepare(error)) {
+        case ConfigCache::Start::Ready: break;
+        case ConfigCache::Start::BadFile: std::fprintf(stderr, "pelmora-server: %s\n", error.c_str()); return 2;
+        case ConfigCache::Start::DatabaseFailed:
+            std::fprintf(stderr, "pelmora-server: %s: %s\n", dbName.c_str(), error.c_str());
+            return 1;
+    }
     if (options.demoPlayers > 0) {
         const int made = DemoPlayers::Seed(identity, store, options.demoPlayers, error);
         if (made < 0) {
@@ -227,7 +239,7 @@ int main(int argc, char** argv) {
     companion.Route(server);
     IdentityService identityService(identity, options.publicUrl);
     identityService.Route(server);
-    AdNetwork ads(inventory, remoteConfig, adStore, options.ad);
+    AdNetwork ads(content, adStore, options.ad);
     ads.Route(server);
     BrowserAccess browsers(options.allowedOrigins);
     browsers.Route(server);
