@@ -2,11 +2,14 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 #include "app/HeadlessRunner.h"
 #include "flow/LevelManager.h"
 #include "platform/DataFolder.h"
 #include "platform/Log.h"
+#include "platform/Prefetch.h"
 #include "platform/RunReport.h"
 #include "platform/Scene.h"
 #include "platform/SqliteSettingsStore.h"
@@ -63,6 +66,9 @@ public:
             if (!_store) return 2;
         }
         clock.Lap(_phases.store);
+        // The sound device comes up on a worker while the window and the GL driver do.
+        Prefetch<std::unique_ptr<IAudioDevice>> audio;
+        audio.Start([] { return AudioDevice::Open(); });
         WindowSettings settings;
         settings.fullscreen = _options.fullscreen;
         std::string error;
@@ -72,7 +78,8 @@ public:
         }
         clock.Lap(_phases.window);
         // Sound and vibration outlive the scene whose sources and components use them.
-        _audio = AudioDevice::Open();
+        std::optional<std::unique_ptr<IAudioDevice>> opened = audio.Take();
+        _audio = opened ? std::move(*opened) : AudioDevice::Open();
         AudioDevice::Set(_audio.get());
 #ifdef __EMSCRIPTEN__
         _haptics = std::make_unique<WindowHaptics>();

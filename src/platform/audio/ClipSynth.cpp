@@ -254,12 +254,7 @@ void ClipSynth::Prefetch() {
     p.ready.reset();
     p.making.Start([] {
         ClipSet set;
-        // The music first: it is the longest, and it plays from the first frame.
-        set[static_cast<std::size_t>(GameSound::MusicLoop)] = SynthesizeNow(GameSound::MusicLoop);
-        for (int k = 0; k < GAME_SOUND_COUNT; ++k) {
-            auto& clip = set[static_cast<std::size_t>(k)];
-            if (!clip) clip = SynthesizeNow(static_cast<GameSound>(k));
-        }
+        for (int k = 0; k < GAME_SOUND_COUNT; ++k) set[static_cast<std::size_t>(k)] = SynthesizeNow(static_cast<GameSound>(k));
         return set;
     });
 }
