@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "platform/Prefetch.h"
@@ -43,11 +44,12 @@ Prefetch<PrefetchedFont>& PrefetchedFonts() {
 
 void Font::Prefetch(const std::string& path, int pixelSize) {
     // Waits for an earlier one first: SDL_ttf is not for two threads at once.
-    PrefetchedFonts().Start([path, pixelSize] {
+    PrefetchedFonts().Start([path, pixelSize, caller = std::this_thread::get_id()] {
         PrefetchedFont p{path, pixelSize, Font{}, false, {}};
         p.ok = p.font.LoadNow(path, pixelSize, p.error);
-        // SDL frees what it keeps per thread only for threads it made itself.
-        SDL_TLSCleanup();
+        // SDL frees what it keeps per thread only for threads it made itself. Without
+        // threads this runs on the caller's, whose SDL state must stay.
+        if (std::this_thread::get_id() != caller) SDL_TLSCleanup();
         return p;
     });
 }
