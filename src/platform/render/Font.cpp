@@ -59,7 +59,7 @@ bool Font::Load(const std::string& path, int pixelSize, std::string& error) {
     std::optional<PrefetchedFont> ready = PrefetchedFonts().Take();
     if (ready && ready->path == path && ready->pixelSize == pixelSize) {
         *this = std::move(ready->font);
-        error = std::move(ready->error);
+        if (!ready->ok) error = std::move(ready->error);
         return ready->ok;
     }
     return LoadNow(path, pixelSize, error);
