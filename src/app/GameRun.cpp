@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 
 #include "ads/AdmobManager.h"
 #include "ads/AdsManager.h"
@@ -15,6 +16,7 @@
 #include "platform/GameObject.h"
 #include "platform/ui/Button.h"
 #include "platform/Log.h"
+#include "platform/Prefetch.h"
 #include "platform/RunReport.h"
 #include "platform/ads/HouseAdOverlay.h"
 #include "platform/Scene.h"
@@ -28,6 +30,7 @@
 #include "progression/GuideManager.h"
 #include "progression/SkinsPopup.h"
 #include "scene/GameScene.h"
+#include "scene/GameSceneTuning.h"
 #include "track/PerfectWave.h"
 #include "track/StringWave.h"
 #include "ui/SecondChanceManager.h"
@@ -308,8 +311,35 @@ const char* GameRun::MenuScreenNames() {
     return names.c_str();
 }
 
+// The scene's data as a worker read it, with its error when it could not.
+struct LoadedTuning {
+    GameSceneTuning tuning;
+    bool ok = false;
+    std::string error;
+};
+struct GameRun::TuningPrefetch : Prefetch<LoadedTuning> {};
+
+GameRun::GameRun(bool bot) : _bot(bot), _tuning(std::make_unique<TuningPrefetch>()) {}
+GameRun::~GameRun() = default;
+
+void GameRun::PrefetchTuning() {
+    _tuning->Start([] {
+        LoadedTuning loaded;
+        loaded.ok = GameSceneTuning::Load(DataFile::AssetPath("scene.json"), loaded.tuning, loaded.error);
+        return loaded;
+    });
+}
+
 bool GameRun::Build(Scene& scene, std::string& error) {
-    if (!BuildGameScene(scene, error)) return false;
+    if (std::optional<LoadedTuning> loaded = _tuning->Take()) {
+        if (!loaded->ok) {
+            error = loaded->error;
+            return false;
+        }
+        BuildGameScene(scene, loaded->tuning);
+    } else if (!BuildGameScene(scene, error)) {
+        return false;
+    }
     for (const MenuScreen& m : MENU_SCREENS) {
         if (openScreen == m.name) scene.CreateGameObject("ScreenOpener").AddComponent<ScreenOpener>().button = m.button;
     }

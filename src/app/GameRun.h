@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -47,10 +48,14 @@ public:
         int bestScore = 0;
     };
 
-    explicit GameRun(bool bot = false) : _bot(bot) {}
+    explicit GameRun(bool bot = false);
+    ~GameRun() override;
 
     const char* Name() const override { return _bot ? "bot" : "game"; }
     bool Build(Scene& scene, std::string& error) override;
+    // Starts reading the scene's data files (and painting the skins' looks) on a worker,
+    // for the next Build: the window's start does it while the window opens.
+    void PrefetchTuning();
     void Summarize(Scene& scene, RunReport& report) override;
     bool Finished(Scene& scene) const override;
 
@@ -77,7 +82,10 @@ public:
     static constexpr int WATCHED_BOT_DWELL_FRAMES = 45;
 
 private:
+    struct TuningPrefetch;
+
     bool _bot = false;
+    std::unique_ptr<TuningPrefetch> _tuning;
     Component* _recorder = nullptr;
     Ref<AdmobManager> _adapter;
     Bot* _botPlayer = nullptr;

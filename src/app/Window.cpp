@@ -1,10 +1,15 @@
 #include "app/Window.h"
 
+#include <chrono>
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 #include "app/HeadlessRunner.h"
 #include "flow/LevelManager.h"
 #include "platform/DataFolder.h"
+#include "platform/Log.h"
+#include "platform/Prefetch.h"
 #include "platform/RunReport.h"
 #include "platform/Scene.h"
 #include "platform/SqliteSettingsStore.h"
@@ -32,6 +37,19 @@ std::unique_ptr<SqliteSettingsStore> OpenRunStore(const std::string& folder) {
 
 namespace {
 
+// Times the start-up's phases one after another, for the log.
+class PhaseClock {
+public:
+    void Lap(double& ms) {
+        const auto now = std::chrono::steady_clock::now();
+        ms = std::chrono::duration<double, std::milli>(now - _last).count();
+        _last = now;
+    }
+
+private:
+    std::chrono::steady_clock::time_point _last = std::chrono::steady_clock::now();
+};
+
 // Everything a windowed run holds while its loop runs. In a browser the loop outlives
 // RunWindowed's call, so the run lives on the heap until the loop ends.
 class WindowRun {
@@ -41,11 +59,16 @@ public:
     // Opens everything and loads the scene; the exit code when the run ends before its
     // loop (-1: the loop may start).
     int Begin(const SceneBuilder& build) {
+        PhaseClock clock;
         // Before the window: a game that cannot keep its data does not start.
         if (_options.keepData) {
             _store = OpenRunStore(DataFolder::Path());
             if (!_store) return 2;
         }
+        clock.Lap(_phases.store);
+        // The sound device comes up on a worker while the window and the GL driver do.
+        Prefetch<std::unique_ptr<IAudioDevice>> audio;
+        audio.Start([] { return AudioDevice::Open(); });
         WindowSettings settings;
         settings.fullscreen = _options.fullscreen;
         std::string error;
@@ -53,8 +76,10 @@ public:
             std::fprintf(stderr, "pelmora: cannot open the game window: %s\n", error.c_str());
             return 1;
         }
+        clock.Lap(_phases.window);
         // Sound and vibration outlive the scene whose sources and components use them.
-        _audio = AudioDevice::Open();
+        std::optional<std::unique_ptr<IAudioDevice>> opened = audio.Take();
+        _audio = opened ? std::move(*opened) : AudioDevice::Open();
         AudioDevice::Set(_audio.get());
 #ifdef __EMSCRIPTEN__
         _haptics = std::make_unique<WindowHaptics>();
@@ -62,6 +87,7 @@ public:
         _haptics = std::make_unique<WindowHaptics>(_window.controllers());
 #endif
         Haptics::Set(_haptics.get());
+        clock.Lap(_phases.audio);
         // Made after the window and the store, so it goes first: its objects never
         // outlive the renderer, and its last writes reach the store.
         _scene = std::make_unique<Scene>();
@@ -74,11 +100,16 @@ public:
             std::fprintf(stderr, "pelmora: %s\n", error.c_str());
             return 2;
         }
+        clock.Lap(_phases.build);
         _window.Attach(scene);
         // The back key with nothing open sends the game to the task bar (and so
         // pauses it) instead of quitting.
         BackButton::moveAppToBackground = [w = &_window] { w->Minimize(); };
         scene.Load();
+        clock.Lap(_phases.load);
+        Log::Info("Window: start-up phases: store %.0f ms, window and renderer %.0f ms, audio %.0f ms, scene build %.0f ms, "
+                  "load %.0f ms",
+                  _phases.store, _phases.window, _phases.audio, _phases.build, _phases.load);
         return -1;
     }
 
@@ -126,6 +157,9 @@ public:
 
 private:
     WindowRunOptions _options;
+    struct Phases {
+        double store = 0, window = 0, audio = 0, build = 0, load = 0;  // ms
+    } _phases;
     // Declared in the order they are made; they go in reverse (the scene first).
     std::unique_ptr<SqliteSettingsStore> _store;
     GameWindow _window;

@@ -23,7 +23,10 @@
 #include "platform/ads/CrossPromoSdk.h"
 #include "platform/ads/HouseAdSdk.h"
 #include "platform/ads/HouseCrossPromoSdk.h"
+#include "platform/audio/ClipSynth.h"
+#include "platform/render/Font.h"
 #include "platform/social/HouseSocialLogin.h"
+#include "scene/ScreenIcons.h"
 
 namespace {
 
@@ -121,6 +124,15 @@ int main(int argc, char** argv) {
     // The game as the window and the screenshots play it; with --bot, a watched bot.
     auto gameRun = std::make_unique<GameRun>(cl.bot);
     GameRun& game = *gameRun;
+    // What the first frame needs but not the GL context is made on workers while the window
+    // and the driver come up: the same glyphs, data, looks, icons and sounds, sooner.
+    Font::Prefetch(Font::DEFAULT_PATH, Font::DEFAULT_PIXEL_SIZE);
+    if (!cl.showcase) {
+        game.PrefetchTuning();
+        ScreenIcons::Prefetch();
+        PickUpIcons::Prefetch();
+        ClipSynth::Prefetch();
+    }
     game.watched = true;
     game.openScreen = cl.screen;
     game.blundersPerMinute = cl.botBlunders;

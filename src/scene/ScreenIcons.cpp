@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
+#include <utility>
 
 #include "platform/MathTypes.h"
+#include "platform/Prefetch.h"
 #include "platform/render/Texture.h"
 
 namespace {
@@ -124,9 +127,33 @@ std::shared_ptr<Texture> Medal(int place, const Color& metal, const Color& rim, 
     return tex;
 }
 
+// The icons Prefetch paints on a worker, for the next Paint.
+Prefetch<ScreenIcons>& PrefetchedScreenIcons() {
+    static Prefetch<ScreenIcons> slot;
+    return slot;
+}
+Prefetch<PickUpIcons>& PrefetchedPickUpIcons() {
+    static Prefetch<PickUpIcons> slot;
+    return slot;
+}
+
 }  // namespace
 
+void ScreenIcons::Prefetch() { PrefetchedScreenIcons().Start(&ScreenIcons::PaintNow); }
+
 ScreenIcons ScreenIcons::Paint() {
+    if (std::optional<ScreenIcons> ready = PrefetchedScreenIcons().Take()) return std::move(*ready);
+    return PaintNow();
+}
+
+void PickUpIcons::Prefetch() { PrefetchedPickUpIcons().Start(&PickUpIcons::PaintNow); }
+
+PickUpIcons PickUpIcons::Paint() {
+    if (std::optional<PickUpIcons> ready = PrefetchedPickUpIcons().Take()) return std::move(*ready);
+    return PaintNow();
+}
+
+ScreenIcons ScreenIcons::PaintNow() {
     ScreenIcons i;
     i.soundOn = Icon([](float x, float y) {
         return Speaker(x, y) || Arc(x, y, 0.5f, 0.5f, 0.17f, 0.07f, 0.8f) || Arc(x, y, 0.5f, 0.5f, 0.31f, 0.07f, 0.8f);
@@ -184,7 +211,7 @@ ScreenIcons ScreenIcons::Paint() {
     return i;
 }
 
-PickUpIcons PickUpIcons::Paint() {
+PickUpIcons PickUpIcons::PaintNow() {
     PickUpIcons i;
     i.shield = Icon([](float x, float y) {
         const bool outline = Box(x, y, 0.2f, 0.12f, 0.8f, 0.52f) || Triangle(x, y, 0.2f, 0.5f, 0.8f, 0.5f, 0.5f, 0.92f);

@@ -1,9 +1,14 @@
 #include "platform/audio/ClipSynth.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <vector>
+
+#include "platform/Prefetch.h"
 
 namespace {
 constexpr double PI = 3.14159265358979323846;
@@ -154,9 +159,7 @@ std::shared_ptr<AudioClip> MusicLoop() {
     }
     return Finish(mix, 0.5, false);
 }
-}  // namespace
-
-std::shared_ptr<AudioClip> ClipSynth::Synthesize(GameSound sound) {
+std::shared_ptr<AudioClip> SynthesizeNow(GameSound sound) {
     switch (sound) {
         case GameSound::BlockExplosion: {
             std::vector<float> mix = Silence(0.45);
@@ -227,6 +230,44 @@ std::shared_ptr<AudioClip> ClipSynth::Synthesize(GameSound sound) {
     }
     std::vector<float> none = Silence(0.01);
     return Finish(none, 0.0, true);
+}
+
+// Every sound, by GameSound's value, made on a worker by Prefetch; each handed out once.
+using ClipSet = std::array<std::shared_ptr<AudioClip>, GAME_SOUND_COUNT>;
+
+struct Prefetched {
+    std::mutex mutex;
+    Prefetch<ClipSet> making;
+    std::optional<ClipSet> ready;  // taken from making, with the clips not handed out yet
+};
+
+Prefetched& PrefetchedClips() {
+    static Prefetched p;
+    return p;
+}
+
+}  // namespace
+
+void ClipSynth::Prefetch() {
+    Prefetched& p = PrefetchedClips();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    p.ready.reset();
+    p.making.Start([] {
+        ClipSet set;
+        for (int k = 0; k < GAME_SOUND_COUNT; ++k) set[static_cast<std::size_t>(k)] = SynthesizeNow(static_cast<GameSound>(k));
+        return set;
+    });
+}
+
+std::shared_ptr<AudioClip> ClipSynth::Synthesize(GameSound sound) {
+    const auto index = static_cast<std::size_t>(sound);
+    if (index < static_cast<std::size_t>(GAME_SOUND_COUNT)) {
+        Prefetched& p = PrefetchedClips();
+        std::lock_guard<std::mutex> lock(p.mutex);
+        if (!p.ready) p.ready = p.making.Take();
+        if (p.ready && (*p.ready)[index]) return std::move((*p.ready)[index]);
+    }
+    return SynthesizeNow(sound);
 }
 
 const char* ClipSynth::Name(GameSound sound) {

@@ -4,7 +4,11 @@
 #include <SDL2/SDL_ttf.h>
 
 #include <algorithm>
+#include <optional>
+#include <thread>
+#include <utility>
 
+#include "platform/Prefetch.h"
 #include "platform/text/Utf8.h"
 
 namespace {
@@ -22,7 +26,44 @@ char32_t CodeAt(int index) {
     return U'?';
 }
 
+// An atlas drawn ahead by Font::Prefetch, with what it was asked for and how it went.
+struct PrefetchedFont {
+    std::string path;
+    int pixelSize = 0;
+    Font font;
+    bool ok = false;
+    std::string error;
+};
+
+Prefetch<PrefetchedFont>& PrefetchedFonts() {
+    static Prefetch<PrefetchedFont> slot;
+    return slot;
+}
+
 }  // namespace
+
+void Font::Prefetch(const std::string& path, int pixelSize) {
+    // Waits for an earlier one first: SDL_ttf is not for two threads at once.
+    PrefetchedFonts().Start([path, pixelSize, caller = std::this_thread::get_id()] {
+        PrefetchedFont p{path, pixelSize, Font{}, false, {}};
+        p.ok = p.font.LoadNow(path, pixelSize, p.error);
+        // SDL frees what it keeps per thread only for threads it made itself. Without
+        // threads this runs on the caller's, whose SDL state must stay.
+        if (std::this_thread::get_id() != caller) SDL_TLSCleanup();
+        return p;
+    });
+}
+
+bool Font::Load(const std::string& path, int pixelSize, std::string& error) {
+    // Taken whatever it was asked for, so that no prefetch draws while this one does.
+    std::optional<PrefetchedFont> ready = PrefetchedFonts().Take();
+    if (ready && ready->path == path && ready->pixelSize == pixelSize) {
+        *this = std::move(ready->font);
+        if (!ready->ok) error = std::move(ready->error);
+        return ready->ok;
+    }
+    return LoadNow(path, pixelSize, error);
+}
 
 int Font::IndexOf(char32_t c) {
     int base = 0;
@@ -33,7 +74,7 @@ int Font::IndexOf(char32_t c) {
     return -1;
 }
 
-bool Font::Load(const std::string& path, int pixelSize, std::string& error) {
+bool Font::LoadNow(const std::string& path, int pixelSize, std::string& error) {
     _atlas.clear();
     if (!TTF_WasInit() && TTF_Init() != 0) {
         error = std::string("SDL_ttf: ") + TTF_GetError();

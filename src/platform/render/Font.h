@@ -1,7 +1,8 @@
 // A glyph atlas for UI and world text: printable ASCII, the Latin, Greek and Cyrillic
-// letters and a few typographic marks of one TrueType font drawn once, large, into an 8-bit coverage image, with the
-// metrics to lay out lines. Built by the GL renderer through SDL2_ttf; label and
-// TextMesh layout read it. Owns its pixels. Text is UTF-8.
+// letters and a few typographic marks of one TrueType font drawn once, large, into an 8-bit
+// coverage image, with the metrics to lay out lines. Built by the GL renderer through
+// SDL2_ttf (or ahead of it on a worker, see Prefetch); label and TextMesh layout read it.
+// Owns its pixels. Text is UTF-8.
 #pragma once
 
 #include <array>
@@ -26,6 +27,7 @@ constexpr int FontGlyphCount() {
 class Font {
 public:
     static constexpr const char* DEFAULT_PATH = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    static constexpr int DEFAULT_PIXEL_SIZE = 96;  // the renderer's atlas
     static constexpr int FIRST_CHAR = 32;
     static constexpr int LAST_CHAR = 126;
     // Beyond ASCII, the letters players type in their names (see FONT_RANGES); anything
@@ -39,7 +41,12 @@ public:
     };
 
     // False with a message in error (missing file, bad font); the font stays empty then.
+    // Takes a prefetched atlas of the same file and size (waiting for it) instead of
+    // drawing the glyphs again.
     bool Load(const std::string& path, int pixelSize, std::string& error);
+    // Starts drawing the atlas on a worker thread for the next Load of that file and size,
+    // so that the glyphs are drawn while the window and the GL driver come up.
+    static void Prefetch(const std::string& path, int pixelSize);
     bool loaded() const { return !_atlas.empty(); }
 
     int atlasWidth() const { return _atlasWidth; }
@@ -60,6 +67,8 @@ public:
     int TextWidth(const char* text, std::size_t length) const;
 
 private:
+    bool LoadNow(const std::string& path, int pixelSize, std::string& error);
+
     std::array<Glyph, GLYPH_COUNT> _glyphs{};
     std::vector<std::uint8_t> _atlas;
     int _atlasWidth = 0, _atlasHeight = 0;

@@ -229,6 +229,9 @@ bool GameKeyOfButton(Uint8 button, KeyCode& out) {
 const std::chrono::steady_clock::time_point START = std::chrono::steady_clock::now();
 double MsSinceStart() { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - START).count(); }
 
+// The stretch after the first frame whose slowest frame the log reports.
+constexpr double WORST_FRAME_WINDOW_MS = 2000.0;
+
 // How long a paused loop sleeps in one wait for the window to come back.
 constexpr int PAUSED_WAIT_MS = 200;
 
@@ -399,6 +402,9 @@ int GameWindow::Run(Scene& scene, int maxFrames) {
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();
     int frames = 0;
+    double worstMs = 0.0, firstMs = 0.0;
+    int worstFrame = 0;
+    bool worstLogged = false;
     while (maxFrames < 0 || frames < maxFrames) {
         if (!PumpEvents(scene)) break;
         if (_paused) {
@@ -415,6 +421,18 @@ int GameWindow::Run(Scene& scene, int maxFrames) {
         scene.Step(dt);
         Present();
         if (++frames == 1) Log::Info("Window: first frame presented %.0f ms after start", MsSinceStart());
+        // A hitch in the first seconds is start-up work that ran into a frame.
+        const double frameMs = static_cast<double>(SDL_GetPerformanceCounter() - start) * 1000.0 / freq;
+        if (frames > 1 && frameMs > worstMs) {
+            worstMs = frameMs;
+            worstFrame = frames;
+        }
+        if (!worstLogged && MsSinceStart() - firstMs >= WORST_FRAME_WINDOW_MS && frames > 1) {
+            Log::Info("Window: worst frame of the first %.0f s after the first: %.1f ms (frame %d of %d)",
+                      WORST_FRAME_WINDOW_MS / 1000.0, worstMs, worstFrame, frames);
+            worstLogged = true;
+        }
+        if (frames == 1) firstMs = MsSinceStart();
         const int target = scene.time.targetFrameRate;
         if (target > 0) {
             const Uint64 deadline = start + static_cast<Uint64>(freq / target);

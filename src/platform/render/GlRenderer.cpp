@@ -53,7 +53,7 @@ void ReleaseTexture(unsigned handle, int generation) {
 #endif
 
 constexpr int MAX_QUADS = 16384;
-constexpr int FONT_PIXEL_SIZE = 96;
+constexpr int FONT_PIXEL_SIZE = Font::DEFAULT_PIXEL_SIZE;
 
 // Meshes are drawn instanced: one draw per primitive and texture, the object's
 // transform and material travel as per-instance attributes.
