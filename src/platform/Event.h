@@ -111,12 +111,9 @@ public:
             }
         }
     }
-    // Room for this many subscriptions, so that the first ones made in play allocate
-    // nothing.
-    void Reserve(std::size_t count) {
-        _entries.reserve(count);
-        _pending.reserve(count);
-    }
+    // Room for this many subscriptions, so that the first ones made in play (outside a
+    // raise of this event) allocate nothing.
+    void Reserve(std::size_t count) { _entries.reserve(count); }
 
     // Calls, in subscription order, the handlers of these subscriptions that are still
     // subscribed; those removed since are skipped.
