@@ -11,6 +11,8 @@
 #include "progression/AbstractChallengeProgress.h"
 #include "progression/ChallengeManager.h"
 #include "progression/GuideManager.h"
+#include "track/ArmorComponent.h"
+#include "track/AutoBreakerComponent.h"
 #include "ui/RateUsManager.h"
 #include "ui/SoundManager.h"
 #include "ui/VibrationManager.h"
@@ -33,6 +35,10 @@ void PlayWarmUp::Awake() {
         store.Reserve(key);
     }
     LeaderBoardModel::Instance().ReserveUploadBuffers();
+    // The booster taken, the one it ends, and one more taken in the same frame.
+    constexpr int BOOSTERS = 3;
+    PowerUp::ReserveStorage(sizeof(ArmorComponent), BOOSTERS);
+    PowerUp::ReserveStorage(sizeof(AutoBreakerComponent), BOOSTERS);
     // Read from files: once here, not with the first statistics event.
     DeviceInfoUtil::GetDeviceId();
 }
