@@ -3,6 +3,8 @@
 // each of its frames a frame that only clears, reads one pixel and swaps on the same
 // window. The ratio of the medians says how far the renderer is above what the driver
 // costs anyway. Both frames are finished (one pixel read back) before the clock stops.
+// Before it, the run goes once through a game over and a restart, so that the driver's
+// first compiles of the states met there fall outside the allocations counted.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -11,7 +13,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "app/Bot.h"
 #include "app/GameRun.h"
+#include "flow/GameState.h"
 #include "platform/HttpClient.h"
 #include "platform/Scene.h"
 #include "platform/render/GameWindow.h"
@@ -19,6 +23,8 @@
 #include "support/AllocationCounter.h"
 
 namespace {
+
+constexpr int WARM_UP_FRAME_LIMIT = 3600;  // a minute of play at most
 
 double Median(std::vector<double>& v) {
     if (v.empty()) return 0.0;
@@ -57,6 +63,26 @@ void BM_RenderedFrameVsFloor(benchmark::State& state) {
     for (int i = 0; i < 120; ++i) {
         scene.Step(STEP);
         window.Present();
+    }
+    // The driver compiles a shader variant the first time it meets a state: meet the
+    // game-over screen, its scores and the restart before the clock runs, with a bot that
+    // blunders so the game ends soon, then the bot plays as before.
+    Bot* bot = scene.FindObjectOfType<Bot>(true);
+    GameState* gameState = scene.FindObjectOfType<GameState>(true);
+    if (bot && gameState) {
+        const float blunders = bot->blundersPerMinute;
+        bot->blundersPerMinute = 240.0f;
+        bool over = false;
+        for (int i = 0; i < WARM_UP_FRAME_LIMIT && !(over && gameState->IsInGame()); ++i) {
+            scene.Step(STEP);
+            window.Present();
+            over = over || gameState->IsGameOver();
+        }
+        bot->blundersPerMinute = blunders;
+        for (int i = 0; i < 120; ++i) {
+            scene.Step(STEP);
+            window.Present();
+        }
     }
     window.renderer()->ReadPixels(1, 1, pixel);
 

@@ -29,6 +29,8 @@ void AdsTester::Start() {
     if (AdmobManager* admob = ads->admobManager()) {
         Listen(admob->onAdActivity, [this](AdmobManager::AdFormat, AdmobManager::AdActivity) { Refresh(); });
     }
+    // A longest text first gives the label's own storage its room.
+    if (Label* label = statusLabel.Get()) label->SetText(std::string(TEXT_ROOM, ' '));
     Refresh();
 }
 
@@ -97,7 +99,9 @@ void AdsTester::Refresh() {
     const AdsManager* ads = adsManager.Get();
     const AdmobManager* admob = ads ? ads->admobManager() : nullptr;
     auto state = [](bool loaded, bool loading) { return loaded ? "loaded" : loading ? "loading" : "none"; };
-    std::string text = "interstitial: ";
+    std::string& text = _text;
+    text.reserve(TEXT_ROOM);
+    text.assign("interstitial: ");
     text += admob ? state(admob->IsInterstitialLoaded(), admob->isInterstitialLoading) : "no adapter";
     text += "\nrewarded video: ";
     text += admob ? state(admob->IsRewardedVideoLoaded(), admob->isRewardVideoLoading) : "no adapter";

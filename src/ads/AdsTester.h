@@ -4,6 +4,8 @@
 // development builds (PELMORA_DEVELOPMENT_BUILD); it has no role in play.
 #pragma once
 
+#include <string>
+
 #include "platform/Component.h"
 #include "platform/Object.h"
 
@@ -41,4 +43,6 @@ private:
     void Refresh();
 
     Outcome _lastOutcome = Outcome::None;
+    static constexpr std::size_t TEXT_ROOM = 128;  // more than the longest status text
+    std::string _text;  // the label's text, built in reused storage: ads load and fail in play
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <optional>
 
@@ -254,8 +255,9 @@ public:
 
 private:
     void State() { Record("state", {RunReport::Str("state", StateName(_state->currentState()))}); }
-    void Record(const char* kind, std::vector<RunReport::Field> fields) {
-        if (scene().report) scene().report->Add(scene().time.frameCount, kind, std::move(fields));
+    // A list, not a vector: a run without a report (the window) makes no vector per event.
+    void Record(const char* kind, std::initializer_list<RunReport::Field> fields) {
+        if (scene().report) scene().report->Add(scene().time.frameCount, kind, std::vector<RunReport::Field>(fields));
     }
     int LiveCount() const {
         const GameObject* player = _player ? &_player->gameObject() : nullptr;

@@ -26,6 +26,9 @@
 
 void ResetPlayer::Start() {
     GameObject& self = gameObject();
+    // The head's renderers are few; the game over that first hides them must not grow these.
+    _meshRenderers.reserve(RENDERER_ROOM);
+    _textMeshes.reserve(RENDERER_ROOM);
     _playerController = self.GetComponent<PlayerController>();
     _playerSpeed = self.GetComponent<PlayerSpeed>();
     _bodyChain = self.GetComponent<BodyChain>();

@@ -89,6 +89,7 @@ private:
     bool _startImmediately = false;
 
     // Scratch lists of what the hide and show walk, reused.
+    static constexpr std::size_t RENDERER_ROOM = 32;
     std::vector<MeshRenderer*> _meshRenderers;
     std::vector<TextMesh*> _textMeshes;
     SequenceHandle _popupDelay;

@@ -20,6 +20,8 @@ void SessionScoreManager::SessionBestScore(int value) { scene().settings().SetIn
 bool SessionScoreManager::IsNewBestScore() const { return _sessionScore == SessionBestScore() && _sessionScore > 0; }
 
 void SessionScoreManager::Start() {
+    // The game-over screen listens from its first showing, in play.
+    OnBlockDestoryEvent.Reserve(4);
     if (GameObject* gm = scene().FindWithTag("GameManager")) {
         if (!_blockStringWave) _blockStringWave = gm->GetComponent<StringWave>();
         if (!_blockPerfectWave) _blockPerfectWave = gm->GetComponent<PerfectWave>();

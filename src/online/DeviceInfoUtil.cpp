@@ -17,6 +17,7 @@ std::string DeviceInfoUtil::mCountry;
 std::string DeviceInfoUtil::mOsVersion;
 std::string DeviceInfoUtil::mDeviceBrand;
 std::string DeviceInfoUtil::mDeviceModel;
+std::string DeviceInfoUtil::mDeviceId;
 
 namespace {
 
@@ -287,7 +288,10 @@ const std::string& DeviceInfoUtil::GetDeviceModel() {
     return mDeviceModel;
 }
 
-std::string DeviceInfoUtil::GetDeviceId() {
+namespace {
+
+// Reads the salt and the machine id: files, so once per run.
+std::string ReadDeviceId() {
     const std::string folder = g_sources.dataFolder.empty() ? DataFolder::Path() : g_sources.dataFolder;
     std::string error;
     const std::string salt = LoadOrCreateSalt(folder, error);
@@ -314,6 +318,13 @@ std::string DeviceInfoUtil::GetDeviceId() {
     return Hex(digest, ID_BYTES);
 }
 
+}  // namespace
+
+const std::string& DeviceInfoUtil::GetDeviceId() {
+    if (mDeviceId.empty()) mDeviceId = ReadDeviceId();
+    return mDeviceId;
+}
+
 void DeviceInfoUtil::SetSources(DeviceFactSources sources) {
     g_sources = std::move(sources);
     ClearCaches();
@@ -326,4 +337,5 @@ void DeviceInfoUtil::ClearCaches() {
     mOsVersion.clear();
     mDeviceBrand.clear();
     mDeviceModel.clear();
+    mDeviceId.clear();
 }

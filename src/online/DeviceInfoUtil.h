@@ -50,9 +50,10 @@ public:
     static const std::string& GetDeviceModel();
     // 32 lower-case hex digits, stable for this installation (same data folder), new
     // after a reinstall; a keyed hash of the machine id, which cannot be read back from
-    // it. Read afresh on every call. When no salt can be kept, an id for this run only
-    // (logged once).
-    static std::string GetDeviceId();
+    // it. Worked out on the first call and then held, like the other facts, so that an
+    // event sent in play reads no file; the data folder is fixed before anything opens
+    // files. When no salt can be kept, an id for this run only (logged once).
+    static const std::string& GetDeviceId();
 
     // What a locale name ("en_US.UTF-8", "C", "de_DE@euro") gives; both empty for an
     // empty or malformed name. Exposed for tests.
@@ -72,4 +73,5 @@ private:
     static std::string mOsVersion;
     static std::string mDeviceBrand;
     static std::string mDeviceModel;
+    static std::string mDeviceId;
 };

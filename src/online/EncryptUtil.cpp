@@ -25,18 +25,26 @@ bool IsBase64Char(char c) {
 
 EncryptUtil::Bytes EncryptUtil::EncodeByDES(std::string_view msg) { return DES_UTF8(msg, BuildSettings::Current().desKey); }
 
+void EncryptUtil::EncodeByDES(std::string_view msg, Bytes& out) { DES_UTF8(msg, BuildSettings::Current().desKey, out); }
+
 EncryptUtil::Bytes EncryptUtil::DES_UTF8(std::string_view msg, std::string_view key) {
+    Bytes out;
+    DES_UTF8(msg, key, out);
+    return out;
+}
+
+void EncryptUtil::DES_UTF8(std::string_view msg, std::string_view key, Bytes& out) {
+    out.clear();
     des_ctx ctx;
     if (!SetKey(ctx, key)) {
         Log::Error("EncryptUtil: the DES key must be %d bytes", static_cast<int>(DES_KEY_SIZE));
-        return {};
+        return;
     }
     const std::size_t pad = DES_BLOCK - msg.size() % DES_BLOCK;
-    Bytes block(msg.begin(), msg.end());
-    block.insert(block.end(), pad, static_cast<std::uint8_t>(pad));
-    Bytes out(block.size());
-    des_encrypt(&ctx, block.size(), out.data(), block.data());
-    return out;
+    out.assign(msg.begin(), msg.end());
+    out.insert(out.end(), pad, static_cast<std::uint8_t>(pad));
+    // ECB enciphers each block on its own, so in place is safe.
+    des_encrypt(&ctx, out.size(), out.data(), out.data());
 }
 
 bool EncryptUtil::DecodeDES_UTF8(std::span<const std::uint8_t> cipher, std::string_view key, std::string& out) {
@@ -55,9 +63,14 @@ bool EncryptUtil::DecodeDES_UTF8(std::span<const std::uint8_t> cipher, std::stri
 }
 
 std::string EncryptUtil::Base64Encode(std::span<const std::uint8_t> bytes) {
-    std::string out(BASE64_ENCODE_RAW_LENGTH(bytes.size()), '\0');
-    if (!bytes.empty()) base64_encode_raw(out.data(), bytes.size(), bytes.data());
+    std::string out;
+    Base64Encode(bytes, out);
     return out;
+}
+
+void EncryptUtil::Base64Encode(std::span<const std::uint8_t> bytes, std::string& out) {
+    out.resize(BASE64_ENCODE_RAW_LENGTH(bytes.size()));
+    if (!bytes.empty()) base64_encode_raw(out.data(), bytes.size(), bytes.data());
 }
 
 bool EncryptUtil::Base64Decode(std::string_view text, Bytes& out) {
@@ -83,16 +96,21 @@ bool EncryptUtil::Base64Decode(std::string_view text, Bytes& out) {
 }
 
 std::string EncryptUtil::MD5(std::string_view msg) {
+    std::string out;
+    MD5(msg, out);
+    return out;
+}
+
+void EncryptUtil::MD5(std::string_view msg, std::string& out) {
     md5_ctx ctx;
     md5_init(&ctx);
     md5_update(&ctx, msg.size(), reinterpret_cast<const std::uint8_t*>(msg.data()));
     std::uint8_t digest[MD5_DIGEST_SIZE];
     md5_digest(&ctx, MD5_DIGEST_SIZE, digest);
     static constexpr char HEX[] = "0123456789abcdef";
-    std::string out(2 * MD5_DIGEST_SIZE, '0');
+    out.resize(2 * MD5_DIGEST_SIZE);
     for (int i = 0; i < MD5_DIGEST_SIZE; ++i) {
         out[2 * i] = HEX[digest[i] >> 4];
         out[2 * i + 1] = HEX[digest[i] & 0xf];
     }
-    return out;
 }

@@ -21,16 +21,22 @@ public:
     // full block of padding. key must be exactly 8 bytes (parity bits are ignored, weak
     // keys are used as given); any other length logs an error and returns no bytes.
     static Bytes DES_UTF8(std::string_view msg, std::string_view key);
+    // The same two into out's storage, which allocates only when out lacks the room.
+    static void EncodeByDES(std::string_view msg, Bytes& out);
+    static void DES_UTF8(std::string_view msg, std::string_view key, Bytes& out);
     // The inverse of DES_UTF8. False (out cleared) when the key is not 8 bytes, the
     // length is not a positive multiple of 8 or the padding is not valid PKCS#7.
     static bool DecodeDES_UTF8(std::span<const std::uint8_t> cipher, std::string_view key, std::string& out);
 
     // Standard alphabet, "=" padding, no line breaks.
     static std::string Base64Encode(std::span<const std::uint8_t> bytes);
+    static void Base64Encode(std::span<const std::uint8_t> bytes, std::string& out);
     // Strict: standard alphabet, length a multiple of 4, padding only at the end, no
     // white space. False (out cleared) on anything else.
     static bool Base64Decode(std::string_view text, Bytes& out);
 
     // The digest of the bytes of msg as 32 lower-case hexadecimal digits.
     static std::string MD5(std::string_view msg);
+    // Into out (32 digits), reusing its storage.
+    static void MD5(std::string_view msg, std::string& out);
 };

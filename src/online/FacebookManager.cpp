@@ -38,6 +38,8 @@ void FacebookManager::Awake() {
     }
     THIS = this;
     gameObject().dontDestroyOnLoad = true;
+    // The game-over screen listens while it is up, from its first showing in play.
+    LoginSuccess.Reserve(4);
     if (!sdk) sdk = &SocialLoginSdk::Default();
     // The leaderboard's uploads carry whoever is logged in at the moment they are built.
     LeaderBoardModel::Instance().SetIdentitySource([] {

@@ -1,5 +1,6 @@
 #include "online/LeaderBoardModel.h"
 
+#include <cstdio>
 #include <memory>
 
 #include "online/BuildSettings.h"
@@ -66,12 +67,59 @@ std::string LeaderBoardModel::UploadJson() const {
     return LeaderBoardJson::ToText(params);
 }
 
-LeaderBoardModel::Request LeaderBoardModel::BuildRequest(const std::string& json) {
+void LeaderBoardModel::WriteUploadJson() {
+    Identity id;
+    if (_identity) id = _identity();
+    const ISettingsStore* store = Store();
+    const int best = store ? store->GetInt(KEY_SESSION_BEST_SCORE, 0) : 0;
+    const int level = store ? store->GetInt(KEY_CURRENT_LEVEL_INDEX, 0) : 0;
+    char number[24];
+    std::snprintf(number, sizeof number, "%d", best);
+    _grade.assign(number);
+    std::snprintf(number, sizeof number, "%lld", static_cast<long long>(level) + 1);
+    _level.assign(number);
+    if (!LeaderBoardJson::WriteUploadText(_json, id.userId, id.accessToken, _grade, _level,
+                                          DeviceInfoUtil::GetDisplayCountry())) {
+        _json = UploadJson();
+    }
+}
+
+void LeaderBoardModel::ReserveUploadBuffers() {
+    // Room for the longest upload seen in practice: an access token of a few hundred
+    // characters, its ciphertext and its Base64.
+    constexpr std::size_t JSON = 1024;
+    _json.reserve(JSON);
+    _cipher.reserve(JSON + EncryptUtil::DES_BLOCK);
+    _request.payload.reserve(JSON * 4 / 3 + 16);
+    _request.url.reserve(256);
+    _request.token.reserve(32);
+    _digest.reserve(32);
+    _hashInput.reserve(64);
+    for (PendingUpload& upload : _uploads) upload.listeners.reserve(8);
+    OnUploadResult.Reserve(4);
+}
+
+void LeaderBoardModel::BuildRequestInto(std::string_view json, Request& r, EncryptUtil::Bytes& cipher,
+                                        std::string& digest, std::string& hashInput) {
     const BuildSettings& settings = BuildSettings::Current();
+    EncryptUtil::EncodeByDES(json, cipher);
+    EncryptUtil::Base64Encode(cipher, r.payload);
+    EncryptUtil::MD5(r.payload, digest);
+    hashInput.assign(settings.tokenPrefix);
+    hashInput += digest;
+    hashInput += settings.tokenSuffix;
+    EncryptUtil::MD5(hashInput, r.token);
+    r.url.assign("http://");
+    r.url += settings.leaderboardHost;
+    r.url += "/intf/index?token=";
+    r.url += r.token;
+}
+
+LeaderBoardModel::Request LeaderBoardModel::BuildRequest(const std::string& json) {
     Request r;
-    r.payload = EncryptUtil::Base64Encode(EncryptUtil::EncodeByDES(json));
-    r.token = EncryptUtil::MD5(settings.tokenPrefix + EncryptUtil::MD5(r.payload) + settings.tokenSuffix);
-    r.url = "http://" + settings.leaderboardHost + "/intf/index?token=" + r.token;
+    EncryptUtil::Bytes cipher;
+    std::string digest, hashInput;
+    BuildRequestInto(json, r, cipher, digest, hashInput);
     return r;
 }
 
@@ -96,14 +144,40 @@ void LeaderBoardModel::GetRankList(ResultCallback result) {
 void LeaderBoardModel::UpdaloadScore() {
     const ISettingsStore* store = Store();
     if (!store || store->GetInt(KEY_SESSION_BEST_SCORE, 0) <= 0) return;
+    if (!Scene::Current()) {
+        Log::Error("LeaderBoard: no scene, request dropped");
+        return;
+    }
+    WriteUploadJson();
     // The listeners are those subscribed now; one that joins later answers only later
     // uploads, and one that leaves before the answer (its screen closed, perhaps gone) is
     // not called.
-    Send(UploadJson(), [this, listeners = OnUploadResult.Handles()](const HttpResponse& r) {
+    for (std::size_t slot = 0; slot < _uploads.size(); ++slot) {
+        PendingUpload& upload = _uploads[slot];
+        if (upload.busy) continue;
+        upload.busy = true;
+        OnUploadResult.HandlesInto(upload.listeners);
+        BuildRequestInto(_json, _request, _cipher, _digest, _hashInput);
+        // Two words of capture: kept inside std::function, no allocation.
+        NetworkManager::Instance().PostForm(_request.url, "data", _request.payload,
+                                            [this, slot](const HttpResponse& r) { AnswerUpload(slot, r); });
+        return;
+    }
+    // Every slot waits for an answer: this one carries its own list.
+    Send(_json, [this, listeners = OnUploadResult.Handles()](const HttpResponse& r) {
         LogUploadOutcome(r);
         const bool success = r.outcome == HttpOutcome::Success;
         OnUploadResult.InvokeOnly(listeners, success, success ? r.body : r.error);
     });
+}
+
+void LeaderBoardModel::AnswerUpload(std::size_t slot, const HttpResponse& r) {
+    PendingUpload& upload = _uploads[slot];
+    LogUploadOutcome(r);
+    const bool success = r.outcome == HttpOutcome::Success;
+    OnUploadResult.InvokeOnly(upload.listeners, success, success ? r.body : r.error);
+    // Freed only now: a listener that uploads again gets another slot, not this list.
+    upload.busy = false;
 }
 
 std::optional<std::vector<PersonInfo>> LeaderBoardModel::GetPersons(const std::string& json) const {

@@ -4,11 +4,13 @@
 // through NetworkManager's form Post and answer on the main thread.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "online/EncryptUtil.h"
 #include "online/LeaderBoardRecords.h"
 #include "platform/Event.h"
 #include "platform/HttpClient.h"
@@ -65,6 +67,11 @@ public:
     bool IsTopTenPlayer() const;
     void SetIsTopTenPlayer(bool value);
 
+    // Makes the upload's texts and its listener lists up front, so that an upload sent at
+    // a game over allocates nothing on the main thread (the identity of a logged-in
+    // player aside, which its source hands over as new texts). The scene calls it at load.
+    void ReserveUploadBuffers();
+
     // Until the social login is wired, no source means "not logged in".
     void SetIdentitySource(IdentitySource source) { _identity = std::move(source); }
 
@@ -77,6 +84,29 @@ public:
 private:
     using ResponseCallback = std::function<void(const HttpResponse& response)>;
     void Send(const std::string& json, ResponseCallback result) const;
+    // The request for json into out, through the scratch storage given.
+    static void BuildRequestInto(std::string_view json, Request& out, EncryptUtil::Bytes& cipher,
+                                 std::string& digest, std::string& hashInput);
+    // The upload's JSON into _json; through the library when a value is not UTF-8.
+    void WriteUploadJson();
+    void AnswerUpload(std::size_t slot, const HttpResponse& response);
 
     IdentitySource _identity;
+
+    // Uploads in flight, each with the listeners it answers. More at once than there
+    // are slots take the allocating way.
+    struct PendingUpload {
+        bool busy = false;
+        std::vector<EventHandle> listeners;
+    };
+    static constexpr std::size_t UPLOAD_SLOTS = 4;
+    std::array<PendingUpload, UPLOAD_SLOTS> _uploads;
+    // The upload's texts, reused. _json holds the access token: never log it.
+    std::string _json;
+    std::string _digest;
+    std::string _hashInput;
+    std::string _grade;
+    std::string _level;
+    EncryptUtil::Bytes _cipher;
+    Request _request;
 };

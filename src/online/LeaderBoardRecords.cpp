@@ -183,6 +183,91 @@ Ordered Write(const RatingRoot& r) {
     return j;
 }
 
+namespace {
+
+// Length of the well-formed UTF-8 sequence at s[i] (no overlong forms, no surrogates,
+// nothing past U+10FFFF), or 0.
+std::size_t Utf8Length(std::string_view s, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = byte(i);
+    if (c < 0x80) return 1;
+    std::size_t n = 0;
+    unsigned char lo = 0x80, hi = 0xBF;  // bounds of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + n > s.size()) return 0;
+    if (byte(i + 1) < lo || byte(i + 1) > hi) return 0;
+    for (std::size_t k = 2; k < n; ++k) {
+        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
+    }
+    return n;
+}
+
+// A JSON string as the library writes it without ensure_ascii: the two-character escapes,
+// \u00xx for the other control characters, everything else as it is.
+bool AppendJsonString(std::string& out, std::string_view value) {
+    static constexpr char HEX[] = "0123456789abcdef";
+    out += '"';
+    for (std::size_t i = 0; i < value.size();) {
+        const std::size_t n = Utf8Length(value, i);
+        if (n == 0) return false;
+        if (n > 1) {
+            out.append(value.substr(i, n));
+            i += n;
+            continue;
+        }
+        const char c = value[i++];
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    out += "\\u00";
+                    out += HEX[(c >> 4) & 0xf];
+                    out += HEX[c & 0xf];
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
+    return true;
+}
+
+}  // namespace
+
+bool WriteUploadText(std::string& out, std::string_view facebookId, std::string_view accessToken,
+                     std::string_view grade, std::string_view level, std::string_view country) {
+    out.assign(R"({"modules":{"uploadUserInfo":{"facebookId":)");
+    if (!AppendJsonString(out, facebookId)) return false;
+    out += R"(,"accessToken":)";
+    if (!AppendJsonString(out, accessToken)) return false;
+    out += R"(,"grade":)";
+    if (!AppendJsonString(out, grade)) return false;
+    out += R"(,"level":)";
+    if (!AppendJsonString(out, level)) return false;
+    out += R"(,"country":)";
+    if (!AppendJsonString(out, country)) return false;
+    out += "}}}";
+    return true;
+}
+
 std::string Dump(const Ordered& json) { return json.dump(-1, ' ', false, Ordered::error_handler_t::replace); }
 
 void Read(const json& j, RankModules& out) { Field(j, "getRankList", out.getRankList); }

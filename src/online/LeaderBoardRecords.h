@@ -122,6 +122,12 @@ std::string ToText(const Record& record) {
     return Dump(Write(record));
 }
 
+// The text ToText gives for a PostPersonParams with these values, written straight into
+// out's storage, so that the game-over upload allocates nothing once out has the room.
+// False when a value is not valid UTF-8 (ToText replaces such bytes; use it then).
+bool WriteUploadText(std::string& out, std::string_view facebookId, std::string_view accessToken,
+                     std::string_view grade, std::string_view level, std::string_view country);
+
 // Fill out from an object; a value that is not an object leaves out at its defaults.
 void Read(const nlohmann::json& j, RankModules& out);
 void Read(const nlohmann::json& j, RankListParams& out);

@@ -14,6 +14,9 @@ namespace {
 
 // Room for a statistics address with its device facts and extras.
 constexpr std::size_t URL_CAPACITY = 512;
+// Room for a score upload's escaped payload.
+constexpr std::size_t FORM_BODY_CAPACITY = 1024;
+constexpr const char* FORM_CONTENT_TYPE = "application/x-www-form-urlencoded";
 
 HttpRequest MakeGet(const std::string& url, std::size_t maxResponseBytes = HttpRequest::MAX_DATA_RESPONSE_BYTES) {
     HttpRequest r;
@@ -59,6 +62,8 @@ std::shared_ptr<HttpTransfer>& NetworkManager::SpareTransfer() {
     }
     auto t = std::make_shared<HttpTransfer>(HttpRequest{});
     t->request.url.reserve(URL_CAPACITY);
+    t->request.body.reserve(FORM_BODY_CAPACITY);
+    t->request.contentType.reserve(std::char_traits<char>::length(FORM_CONTENT_TYPE));
     _transfers.push_back(std::move(t));
     return _transfers.back();
 }
@@ -68,6 +73,10 @@ void NetworkManager::SendGet(const std::string& url, Deliver deliver) {
     HttpRequest& r = transfer->request;
     r.method = HttpRequest::Method::Get;
     r.url.assign(url);
+    r.bodyKind = HttpRequest::BodyKind::None;
+    r.body.clear();
+    r.contentType.clear();
+    r.timeoutMs = 0;
     r.maxResponseBytes = HttpRequest::MAX_DATA_RESPONSE_BYTES;
     HttpClient::Default().Start(transfer);
     StartSequence(Await(transfer, std::move(deliver)));
@@ -118,6 +127,25 @@ void NetworkManager::PostForm(const std::string& serverURL, const FormFields& fo
     Send(std::move(req), [cb = std::move(result)](const HttpResponse& r) {
         if (cb) cb(r);
     });
+}
+
+void NetworkManager::PostForm(std::string_view serverURL, std::string_view name, std::string_view value,
+                              ResponseCallback result) {
+    std::shared_ptr<HttpTransfer>& transfer = SpareTransfer();
+    HttpRequest& r = transfer->request;
+    r.method = HttpRequest::Method::Post;
+    r.url.assign(serverURL);
+    r.bodyKind = HttpRequest::BodyKind::Raw;
+    r.contentType.assign(FORM_CONTENT_TYPE);
+    r.body.assign(name);
+    r.body += '=';
+    AppendUrlEscaped(r.body, value);
+    r.timeoutMs = FORM_POST_TIMEOUT_MS;
+    r.maxResponseBytes = HttpRequest::MAX_DATA_RESPONSE_BYTES;
+    HttpClient::Default().Start(transfer);
+    StartSequence(Await(transfer, [cb = std::move(result)](const HttpResponse& response) {
+        if (cb) cb(response);
+    }));
 }
 
 void NetworkManager::Post(const std::string& serverURL, const std::vector<MultipartSection>& lstformData,

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -31,8 +32,9 @@
 //  - Answers are capped (HttpRequest: 4 MiB, 16 MiB for pictures and sounds); a longer
 //    one is a transport failure ("Answer larger than N bytes; refused").
 //  - Nothing is retried, queued or cached, and no header is added.
-//  - A text GET reuses a finished transfer and its storage, so a steady flow of them (the
-//    statistics) allocates nothing on the main thread once the pool has settled.
+//  - A text GET, and a one-field form POST, reuse a finished transfer and its storage, so
+//    a steady flow of them (the statistics, the score uploads) allocates nothing on the
+//    main thread once the pool has settled.
 class NetworkManager : public Component {
 public:
     // success; text is the body on success, else the error.
@@ -69,6 +71,10 @@ public:
     // The form POST above, answering with the whole response, for callers that report
     // how a request ended.
     void PostForm(const std::string& serverURL, const FormFields& formData, ResponseCallback result);
+    // The same with one field, in a reused transfer like a text GET's, so a steady flow of
+    // them (the score uploads) allocates nothing on the main thread once the pool has
+    // settled. A callback small enough for std::function's inline room keeps it so.
+    void PostForm(std::string_view serverURL, std::string_view name, std::string_view value, ResponseCallback result);
     // POST of the sections as multipart/form-data; no time-out.
     void Post(const std::string& serverURL, const std::vector<MultipartSection>& lstformData,
               TextCallback actionResult = nullptr);
@@ -93,7 +99,7 @@ private:
     using Deliver = InplaceFunction<void(const HttpResponse&), 64>;
     // Sends the request and starts the sequence that waits for it and then delivers.
     void Send(HttpRequest request, Deliver deliver);
-    // A text GET in a reused transfer. Only these: a picture's body would keep its
+    // A text GET in a reused transfer. Only texts: a picture's body would keep its
     // megabytes in the pool.
     void SendGet(const std::string& url, Deliver deliver);
     // A finished transfer nobody else holds any more, emptied; else a new one, kept.

@@ -99,13 +99,21 @@ public:
     // those subscribed now (InvokeOnly). Allocates; not for the frame.
     std::vector<EventHandle> Handles() const {
         std::vector<EventHandle> out;
+        HandlesInto(out);
+        return out;
+    }
+    // The same into out (cleared first), which allocates only when out lacks the room.
+    void HandlesInto(std::vector<EventHandle>& out) const {
+        out.clear();
         for (const auto* list : {&_entries, &_pending}) {
             for (const auto& e : *list) {
                 if (e.alive) out.push_back(EventHandle{e.id});
             }
         }
-        return out;
     }
+    // Room for this many subscriptions, so that the first ones made in play (outside a
+    // raise of this event) allocate nothing.
+    void Reserve(std::size_t count) { _entries.reserve(count); }
 
     // Calls, in subscription order, the handlers of these subscriptions that are still
     // subscribed; those removed since are skipped.

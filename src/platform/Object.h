@@ -2,6 +2,7 @@
 // the reference that reads as none once its target has been destroyed. Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -20,6 +21,10 @@ private:
     struct Anchor {
         Object* target;
         std::uint32_t refs;
+        // Recycled per thread, so that objects made and destroyed in play (a booster on
+        // the head) allocate nothing for their anchors once the scene has settled.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* p) noexcept;
     };
     Anchor* AnchorForRef() const { return _anchor; }
     Anchor* _anchor;

@@ -34,6 +34,15 @@ public:
         b->next = _free[c];
         _free[c] = b;
     }
+    // Frames kept ready in every class, so that a sequence of a kind first started in play
+    // (a game over's delayed interstitial) finds its frame made. Once per thread.
+    void Prefill() {
+        if (_prefilled) return;
+        _prefilled = true;
+        for (std::size_t c = 0; c < CLASS_COUNT; ++c) {
+            for (int i = 0; i < PREFILL_PER_CLASS; ++i) Free(::operator new(CLASS_SIZES[c]), CLASS_SIZES[c]);
+        }
+    }
     ~FramePool() {
         for (auto*& head : _free) {
             while (head) {
@@ -53,7 +62,9 @@ private:
         while (c < CLASS_COUNT && CLASS_SIZES[c] < size) ++c;
         return c;
     }
+    static constexpr int PREFILL_PER_CLASS = 4;
     FreeBlock* _free[CLASS_COUNT] = {};
+    bool _prefilled = false;
 };
 
 // Sequences run on the main thread only, but tests may drive scenes from several
@@ -91,6 +102,7 @@ void SuspendUntil(Sequence::Handle h, InplaceFunction<bool(), 48> condition) {
 }  // namespace sequence_detail
 
 SequenceScheduler::SequenceScheduler(const Time& time) : _time(time) {
+    Pool().Prefill();
     _running.reserve(64);
     _executing.reserve(16);
     _delayed.reserve(64);

@@ -51,11 +51,27 @@ void MemorySettingsStore::SetString(std::string_view key, std::string_view value
     v.text.assign(value);
 }
 
-bool MemorySettingsStore::HasKey(std::string_view key) const { return _values.find(key) != _values.end(); }
+bool MemorySettingsStore::HasKey(std::string_view key) const {
+    auto it = _values.find(key);
+    return it != _values.end() && it->second.kind != Kind::None;
+}
 
 void MemorySettingsStore::DeleteKey(std::string_view key) {
+    // The room stays, so a key deleted and written again in play allocates nothing.
     auto it = _values.find(key);
-    if (it != _values.end()) _values.erase(it);
+    if (it == _values.end()) return;
+    it->second.kind = Kind::None;
+    it->second.intValue = 0;
+    it->second.floatValue = 0.0f;
+    it->second.text.clear();
+}
+
+void MemorySettingsStore::Reserve(std::string_view key) { Slot(key); }
+
+int MemorySettingsStore::count() const {
+    int n = 0;
+    for (const auto& [key, value] : _values) n += value.kind != Kind::None ? 1 : 0;
+    return n;
 }
 
 void MemorySettingsStore::DeleteAll() { _values.clear(); }

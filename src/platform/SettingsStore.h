@@ -28,15 +28,20 @@ public:
     // Deleting an absent key does nothing.
     virtual void DeleteKey(std::string_view key) = 0;
     virtual void DeleteAll() = 0;
+
+    // Makes room for a key the game writes during play, so that its first write there
+    // allocates nothing. The key stays absent (HasKey false, reads give the default).
+    virtual void Reserve(std::string_view key) { (void)key; }
 };
 
 // Keeps everything in memory for the life of the object; nothing survives it. Also the
 // read cache behind SqliteSettingsStore, so both stores share one set of semantics.
 class MemorySettingsStore : public ISettingsStore {
 public:
-    enum class Kind { Int, Float, Text };
+    // None: reserved room, no value.
+    enum class Kind { None, Int, Float, Text };
     struct Value {
-        Kind kind = Kind::Int;
+        Kind kind = Kind::None;
         int intValue = 0;
         float floatValue = 0.0f;
         std::string text;
@@ -53,8 +58,10 @@ public:
     bool HasKey(std::string_view key) const override;
     void DeleteKey(std::string_view key) override;
     void DeleteAll() override;
+    void Reserve(std::string_view key) override;
 
-    int count() const { return static_cast<int>(_values.size()); }
+    // Keys that hold a value.
+    int count() const;
 
 private:
     const Value* Find(std::string_view key, Kind kind) const;

@@ -52,6 +52,7 @@ public:
     bool HasKey(std::string_view key) const override;
     void DeleteKey(std::string_view key) override;
     void DeleteAll() override;
+    void Reserve(std::string_view key) override { _cache.Reserve(key); }
 
     const std::string& path() const { return _path; }
 

@@ -53,6 +53,8 @@ void AbstractChallengeProgress::Start() {
     }
 
     ISettingsStore& store = scene().settings();
+    // Written when the skin is won, watched for or chosen, perhaps in play.
+    for (const std::string* key : {&_uniqueChallengeName, &_uniqueAdCounter, &_selectedKey}) store.Reserve(*key);
     if (challengeItem->isUnlockedByDefault && !store.HasKey(_uniqueChallengeName)) store.SetInt(_uniqueChallengeName, 1);
 
     InitializeChallengeProgress();

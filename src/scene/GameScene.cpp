@@ -18,6 +18,7 @@
 #include "scene/CameraBuilder.h"
 #include "scene/GameScreens.h"
 #include "scene/ManagersBuilder.h"
+#include "scene/PlayWarmUp.h"
 #include "scene/PlayerBuilder.h"
 #include "scene/ProgressBarBuilder.h"
 #include "scene/SceneryBuilder.h"
@@ -73,6 +74,7 @@ void BuildGameScene(Scene& scene, const GameSceneTuning& t) {
     balancing.collectibleGenerator = gm.GetComponent<CollectibleGenerator>();
 
     auto& reset = p.player.AddComponent<ResetPlayer>();
+    gm.AddComponent<PlayWarmUp>();
 
     // Every screen on the canvas, bound to what the scene made above.
     BuildGameScreens(scene, ScreenLinks{gm, m.gameState, *gm.GetComponent<ScoreSystem>(), m.levelManager, p.controller, p.live,

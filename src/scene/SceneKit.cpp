@@ -4,6 +4,7 @@
 
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
+#include "platform/ui/CanvasGroup.h"
 #include "platform/render/Material.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/TextMesh.h"
@@ -117,6 +118,8 @@ RectTransform& Card(Scene& scene, const char* name, Transform& parent, Vector2 a
 
 UIElementGroup& Group(GameObject& go, float show, float hide, const Vector3& hiddenScale) {
     auto& group = go.AddComponent<UIElementGroup>();
+    // Made now, not at the screen's first showing in play (its group would make it then).
+    if (!go.GetComponent<CanvasGroup>()) go.AddComponent<CanvasGroup>();
     group.showDuration = show;
     group.hideDuration = hide;
     group.hiddenScale = hiddenScale;

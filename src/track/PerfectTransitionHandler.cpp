@@ -23,6 +23,8 @@ Vector3 PointOnCurve(const HermitianCurve& curve, const Vector3& start, float p)
 }  // namespace
 
 void PerfectTransitionHandler::Start() {
+    // The block armed first in play (HitBlock::SetupBlockHit) finds its room made.
+    OnPlayerHitBlock.Reserve(ARMED_BLOCK_ROOM);
     _mainCamera = Camera::main(scene());
     if (GameObject* gm = scene().FindWithTag("GameManager")) _perfectWave = gm->GetComponent<PerfectWave>();
     if (!_mainCamera) Log::Info("PerfectTransitionHandler: no main camera; perfect transitions keep the camera still");

@@ -23,6 +23,7 @@ class SoundManager;
 class PerfectTransitionHandler : public Component {
 public:
     Event<> OnPlayerHitBlock;  // the armed block listens
+    static constexpr std::size_t ARMED_BLOCK_ROOM = 4;
     Ref<SoundManager> soundManager;
     float minTimeScale = 0.18f;
     Vector3 newCameraRotation{-15.0f, 0.0f, 0.0f};

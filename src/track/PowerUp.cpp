@@ -10,6 +10,68 @@
 #include "platform/render/SpriteRenderer.h"
 
 namespace {
+
+// Free blocks by exact size: there are two kinds of booster, so a short list.
+class BoosterStorage {
+public:
+    void* Take(std::size_t size) {
+        for (Shelf& shelf : _shelves) {
+            if (shelf.size == size && shelf.free) {
+                Block* b = shelf.free;
+                shelf.free = b->next;
+                return b;
+            }
+        }
+        return ::operator new(size);
+    }
+    void Give(void* p, std::size_t size) noexcept {
+        for (Shelf& shelf : _shelves) {
+            if (shelf.size == size || shelf.size == 0) {
+                shelf.size = size;
+                auto* b = static_cast<Block*>(p);
+                b->next = shelf.free;
+                shelf.free = b;
+                return;
+            }
+        }
+        ::operator delete(p);
+    }
+    ~BoosterStorage() {
+        for (Shelf& shelf : _shelves) {
+            while (Block* b = shelf.free) {
+                shelf.free = b->next;
+                ::operator delete(b);
+            }
+        }
+    }
+
+private:
+    struct Block {
+        Block* next;
+    };
+    struct Shelf {
+        std::size_t size = 0;
+        Block* free = nullptr;
+    };
+    Shelf _shelves[4];
+};
+
+BoosterStorage& Storage() {
+    thread_local BoosterStorage storage;
+    return storage;
+}
+
+}  // namespace
+
+void* PowerUp::operator new(std::size_t size) { return Storage().Take(size); }
+
+void PowerUp::operator delete(void* p, std::size_t size) noexcept { Storage().Give(p, size); }
+
+void PowerUp::ReserveStorage(std::size_t size, int count) {
+    for (int i = 0; i < count; ++i) Storage().Give(::operator new(size), size);
+}
+
+namespace {
 constexpr int BADGE_CHILD = 2;
 }  // namespace
 

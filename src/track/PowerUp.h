@@ -3,6 +3,7 @@
 // booster also ends by its own rule, at level-up and at game over.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "platform/Component.h"
@@ -20,6 +21,14 @@ public:
     // Restores what the booster changed and removes it from the head. Safe to call more
     // than once: the removal only happens at the end of the frame.
     virtual void Finish() = 0;
+
+    // Boosters are added to the head and removed again all through play, so their storage
+    // is recycled: freed boosters are kept by size and handed out again. ReserveStorage
+    // makes count of a size up front (at scene load), so even the first pick-up of a
+    // kind allocates nothing. Main thread only (one store per thread).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+    static void ReserveStorage(std::size_t size, int count);
 
 protected:
     // The lookups both boosters make when first active; null (logged) when the scene

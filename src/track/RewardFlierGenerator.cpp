@@ -27,9 +27,10 @@ void RewardFlierGenerator::Awake() {
 }
 
 void RewardFlierGenerator::Start() {
-    // The fliers in sight ride on the camera.
+    // The fliers in sight ride on the camera; a retired one stays there until the frame's
+    // end while its successor joins, so room for the whole pool.
     if (Camera* camera = Camera::main(scene())) {
-        camera->transform().ReserveChildren(camera->transform().childCount() + MAX_FLIERS);
+        camera->transform().ReserveChildren(camera->transform().childCount() + POOL_SIZE);
     }
     if (StringWave* wave = blockStringWave.Get()) {
         Listen(wave->onBlockDestroy, &RewardFlierGenerator::OnBlockDestroy);

@@ -8,6 +8,12 @@
 
 class AnimatingToggle : public Toggle {
 public:
+    // Room for its press animation, as Button makes.
+    AnimatingToggle() {
+        onPointerDown.Reserve(1);
+        onPointerUp.Reserve(1);
+    }
+
     Event<> onPointerDown;
     Event<> onPointerUp;
 

@@ -5,6 +5,7 @@
 
 #include "online/DeviceInfoUtil.h"
 #include "platform/Log.h"
+#include "support/AllocationCounter.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -185,6 +186,19 @@ TEST_F(DeviceInfoTest, DeviceIdIsStablePerInstallationAndHidesTheMachineId) {
     sources.machineIdFile = dir.Write("machine-id-2", "fedcba9876543210fedcba9876543210\n");
     Apply();
     EXPECT_NE(DeviceInfoUtil::GetDeviceId(), id);
+}
+
+// Every statistics event carries the id: it is read from its files once, not per event.
+TEST_F(DeviceInfoTest, TheDeviceIdIsReadOnceUntilTheCachesAreCleared) {
+    const std::string id = DeviceInfoUtil::GetDeviceId();
+    dir.Write("machine-id", "fedcba9876543210fedcba9876543210\n");
+    {
+        AllocationCounter counter;
+        EXPECT_EQ(DeviceInfoUtil::GetDeviceId(), id) << "held, not read again";
+        EXPECT_EQ(counter.count(), 0);
+    }
+    DeviceInfoUtil::ClearCaches();
+    EXPECT_NE(DeviceInfoUtil::GetDeviceId(), id) << "read afresh after the caches are cleared";
 }
 
 TEST_F(DeviceInfoTest, DeviceIdWithoutAMachineIdStillKeepsToTheInstallation) {

@@ -134,4 +134,22 @@ TEST(EncryptUtilTest, Base64DecodeIsStrict) {
     }
 }
 
+// The upload reuses one buffer of each kind from game over to game over: a shorter text
+// after a longer one must leave nothing of the longer behind.
+TEST(EncryptUtilTest, ReusedBuffersGiveWhatFreshOnesGive) {
+    const std::string key = "pElm0ra!";
+    EncryptUtil::Bytes cipher;
+    std::string base64, digest;
+    for (const std::string msg : {std::string(100, 'x'), std::string("short"), std::string(), std::string(16, 'y')}) {
+        EncryptUtil::DES_UTF8(msg, key, cipher);
+        EXPECT_EQ(cipher, EncryptUtil::DES_UTF8(msg, key)) << msg.size();
+        EncryptUtil::Base64Encode(cipher, base64);
+        EXPECT_EQ(base64, EncryptUtil::Base64Encode(EncryptUtil::DES_UTF8(msg, key))) << msg.size();
+        EncryptUtil::MD5(msg, digest);
+        EXPECT_EQ(digest, EncryptUtil::MD5(msg)) << msg.size();
+    }
+    EncryptUtil::DES_UTF8("text", "short", cipher);
+    EXPECT_TRUE(cipher.empty()) << "a bad key leaves no old ciphertext behind";
+}
+
 }  // namespace

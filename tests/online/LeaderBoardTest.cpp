@@ -32,6 +32,39 @@ TEST(LeaderBoardTest, RequestsAreCompactJsonInFieldOrder) {
               "\"level\":\"3\",\"country\":\"C\xc3\xb4te d'Ivoire\"}}}");
 }
 
+// The game-over upload writes its JSON by hand into reused storage; it must be the very
+// text the library writes, or the server's token check and decipherment see another payload.
+TEST(LeaderBoardTest, TheUploadWrittenByHandIsTheLibrarysText) {
+    const struct {
+        const char* name;
+        std::string value;
+    } cases[] = {
+        {"empty", ""},
+        {"plain", "10203"},
+        {"quote and backslash", "a\"b\\c"},
+        {"short escapes", "\b\f\n\r\t"},
+        {"other controls", std::string("\x01\x1f", 2) + std::string(1, '\0') + "z"},
+        {"delete and slash", "\x7f/"},
+        {"two, three and four bytes", "C\xc3\xb4te \xe2\x82\xac \xf0\x9f\x90\x8d"},
+        {"highest code point", "\xf4\x8f\xbf\xbf"},
+    };
+    std::string out;
+    out.reserve(16);  // reused and grown across the cases, as the model's buffer is
+    for (const auto& c : cases) {
+        PostPersonParams params;
+        params.modules.uploadUserInfo = {c.value, c.value, "7", "2", c.value};
+        const UploadUserInfo& u = params.modules.uploadUserInfo;
+        ASSERT_TRUE(LeaderBoardJson::WriteUploadText(out, u.facebookId, u.accessToken, u.grade, u.level, u.country))
+            << c.name;
+        EXPECT_EQ(out, LeaderBoardJson::ToText(params)) << c.name;
+    }
+    // Not UTF-8: the library replaces such bytes, so the model falls back to it.
+    for (const char* bad : {"\xc3", "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xff", "a\x80"}) {
+        EXPECT_FALSE(LeaderBoardJson::WriteUploadText(out, "", "", "1", "1", bad)) << "country " << bad;
+        EXPECT_FALSE(LeaderBoardJson::WriteUploadText(out, bad, "", "1", "1", "")) << "user " << bad;
+    }
+}
+
 TEST(LeaderBoardTest, AnswersWrittenByTheServerReadBack) {
     Root root;
     root.msg = "ok";
@@ -348,6 +381,32 @@ TEST_F(LeaderBoardModelTest, AnUploadAnswersTheListenersSubscribedWhenItStarted)
     EXPECT_EQ(stays, 1);
     EXPECT_EQ(leavesAfter, 0) << "left before the answer: a listener that has gone (a closed screen) is never called";
     EXPECT_EQ(joinsAfter, 0) << "joined after the upload started";
+}
+
+TEST_F(LeaderBoardModelTest, UploadsInFlightTogetherEachAnswerTheirOwnListeners) {
+    // More at once than the model keeps ready, so both of its ways are taken.
+    constexpr int UPLOADS = 6;
+    scene.settings().SetInt("SessionBestScore", 10);
+    int calls[UPLOADS] = {};
+    int answered = 0;
+    for (int i = 0; i < UPLOADS; ++i) {
+        // Upload i answers listeners 0 to i.
+        model.OnUploadResult.Subscribe([&calls, &answered, i](bool ok, const std::string& text) {
+            EXPECT_TRUE(ok) << text;
+            ++calls[i];
+            ++answered;
+        });
+        model.UpdaloadScore();
+    }
+    const int expected = UPLOADS * (UPLOADS + 1) / 2;
+    ASSERT_TRUE(StepUntil([&] { return answered >= expected; }));
+    Flush();
+    for (int i = 0; i < UPLOADS; ++i) EXPECT_EQ(calls[i], UPLOADS - i) << "listener " << i;
+    const auto got = received();
+    ASSERT_EQ(got.size(), static_cast<std::size_t>(UPLOADS) + 1) << "the uploads and the flushing rank list";
+    for (int i = 0; i < UPLOADS; ++i) {
+        EXPECT_NE(Decipher(got[i].data).find(R"("grade":"10")"), std::string::npos) << "upload " << i;
+    }
 }
 
 TEST_F(LeaderBoardModelTest, TwoRankListRequestsAreTheSameBytes) {

@@ -22,6 +22,7 @@
 #include "platform/Log.h"
 #include "platform/SettingsStore.h"
 #include "platform/SqliteSettingsStore.h"
+#include "support/AllocationCounter.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -219,6 +220,34 @@ TEST_P(SettingsStoreSemantics, DeletesPersist) {
     store().SetInt("a", 7);
     Reopen();
     EXPECT_EQ(store().GetInt("a"), 7);
+}
+
+TEST_P(SettingsStoreSemantics, ReservedKeysStayAbsentAndTheirWritesAllocateNothing) {
+    // Longer than a string's own room, as most of the game's keys are.
+    const std::string key = "perfectTransitionCount";
+    store().Reserve(key);
+    store().Reserve(key);  // twice is once
+    EXPECT_FALSE(store().HasKey(key));
+    EXPECT_EQ(store().GetInt(key, -1), -1);
+    EXPECT_EQ(store().GetString(key, "none"), "none");
+    {
+        AllocationCounter counter;
+        store().SetInt(key, 3);
+        store().DeleteKey(key);
+        store().SetInt(key, 4);
+        EXPECT_EQ(counter.count(), 0) << "a write, a delete and a write again of a reserved key";
+    }
+    EXPECT_TRUE(store().HasKey(key));
+    store().DeleteKey(key);
+    EXPECT_FALSE(store().HasKey(key)) << "a deleted key keeps its room but reads as absent";
+    EXPECT_EQ(store().GetInt(key, -1), -1);
+
+    store().Reserve("only reserved");
+    store().SetInt("written", 1);
+    Reopen();
+    EXPECT_FALSE(store().HasKey("only reserved"));
+    EXPECT_EQ(store().GetInt("written"), 1);
+    if (auto* memory = dynamic_cast<MemorySettingsStore*>(&store())) EXPECT_EQ(memory->count(), 1) << "room is no key";
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, SettingsStoreSemantics, ::testing::Values(false, true),

@@ -1,11 +1,13 @@
 // The whole scene played by the bot makes nothing on the heap once it has settled: block
 // explosions, fliers, bursts, power-ups, the statistics events, the game over, its screen
-// and the restart into the next game.
+// and the score upload, and the restart into the next game.
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 
+#include "ads/AdsManager.h"
+#include "ads/TapDaqManager.h"
 #include "app/Bot.h"
 #include "flow/GameState.h"
 #include "platform/GameObject.h"
@@ -22,10 +24,18 @@ constexpr int WARM_UP_FRAMES = 900;  // pools, keys and buffers settle; the bot 
 constexpr int MAX_FRAMES = 30000;
 constexpr int FRAMES_AFTER_RESTART = 300;
 
-// Off until the game-over frames stop allocating: the leaderboard upload's JSON, the
-// interstitial's delayed show, the screens' first wakes and the restart still do. Run it
-// with --gtest_also_run_disabled_tests to list the frames.
-TEST(PlayedSceneSteadyStateTest, DISABLED_PlayThroughGameOverAndRestartAllocatesNothing) {
+struct Played {
+    long allocations = 0;
+    std::string frames;  // the frames that allocated
+    int gameOvers = 0;
+    int restarts = 0;
+    int afterRestart = 0;
+};
+
+// Plays seed 7 past the warm-up, then with a weaker bot through a game over and the
+// restart, counting the allocations of every frame. Without ads, the ad facade and the
+// cross-promotion are not told of the game's starts and ends.
+void PlayThroughGameOver(bool withAds, Played& out) {
     OfflineHttpClient offline;
     HttpClient::SetDefault(&offline);
     Scene scene;
@@ -34,6 +44,10 @@ TEST(PlayedSceneSteadyStateTest, DISABLED_PlayThroughGameOverAndRestartAllocates
     scene.random.Seed(7);
     std::string error;
     ASSERT_TRUE(BuildShippedScene(scene, error)) << error;
+    if (!withAds) {
+        scene.FindObjectOfType<AdsManager>(true)->_gameState = nullptr;
+        scene.FindObjectOfType<TapDaqManager>(true)->_gameState = nullptr;
+    }
     Bot& bot = scene.CreateGameObject("Bot").AddComponent<Bot>();
     bot.restartAfterGameOver = true;
     scene.Load();
@@ -45,10 +59,8 @@ TEST(PlayedSceneSteadyStateTest, DISABLED_PlayThroughGameOverAndRestartAllocates
 
     // A weaker player from here on, so the game ends in the frames counted.
     bot.blundersPerMinute = 120.0f;
-    int gameOvers = 0, restarts = 0, afterRestart = 0;
-    long allocations = 0;
-    std::ostringstream frames;  // the frames that allocated
-    while (frame < MAX_FRAMES && afterRestart < FRAMES_AFTER_RESTART) {
+    std::ostringstream frames;
+    while (frame < MAX_FRAMES && out.afterRestart < FRAMES_AFTER_RESTART) {
         const bool wasInGame = state->IsInGame(), wasOver = state->IsGameOver();
         long n = 0;
         {
@@ -58,18 +70,40 @@ TEST(PlayedSceneSteadyStateTest, DISABLED_PlayThroughGameOverAndRestartAllocates
         }
         ++frame;
         if (n > 0) {
-            allocations += n;
+            out.allocations += n;
             frames << " frame " << frame << (state->IsInGame() ? " (in game)" : " (not in game)") << ": " << n << ";";
         }
-        if (wasInGame && state->IsGameOver()) ++gameOvers;
-        if (wasOver && state->IsInGame()) ++restarts;
-        if (restarts > 0) ++afterRestart;
+        if (wasInGame && state->IsGameOver()) ++out.gameOvers;
+        if (wasOver && state->IsInGame()) ++out.restarts;
+        if (out.restarts > 0) ++out.afterRestart;
     }
+    out.frames = frames.str();
     HttpClient::SetDefault(nullptr);
-    EXPECT_EQ(allocations, 0) << "allocations in" << frames.str();
-    EXPECT_GE(gameOvers, 1) << "the counted frames must hold a game over";
-    EXPECT_GE(restarts, 1) << "and the restart after it";
-    EXPECT_EQ(afterRestart, FRAMES_AFTER_RESTART);
+}
+
+void ExpectNothingAllocated(const Played& p) {
+    EXPECT_EQ(p.allocations, 0) << "allocations in" << p.frames;
+    EXPECT_GE(p.gameOvers, 1) << "the counted frames must hold a game over";
+    EXPECT_GE(p.restarts, 1) << "and the restart after it";
+    EXPECT_EQ(p.afterRestart, FRAMES_AFTER_RESTART);
+}
+
+// The game's own part of the game over: the screens' first showing, the settings first
+// written, the upload, the statistics events and the restart.
+TEST(PlayedSceneSteadyStateTest, PlayThroughGameOverAndRestartWithoutAdsAllocatesNothing) {
+    Played p;
+    PlayThroughGameOver(/*withAds=*/false, p);
+    ExpectNothingAllocated(p);
+}
+
+// Off while the local ad stand-ins still allocate on the main thread: the interstitial
+// that failed to load is made afresh at the next game over (object, notifications, its
+// load job) and the cross-promotion posts its request at each game start. Run it with
+// --gtest_also_run_disabled_tests to list the frames.
+TEST(PlayedSceneSteadyStateTest, DISABLED_PlayThroughGameOverAndRestartAllocatesNothing) {
+    Played p;
+    PlayThroughGameOver(/*withAds=*/true, p);
+    ExpectNothingAllocated(p);
 }
 
 }  // namespace

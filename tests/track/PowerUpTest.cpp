@@ -570,6 +570,28 @@ TEST_F(BoosterTest, TwoPickUpsInOneFrameLeaveOnlyTheLast) {
     EXPECT_EQ(state->OnGameOverEvent.ListenerCount(), gameOverListeners + 1) << "one booster listening";
 }
 
+// Boosters come and go all through play: once a kind has been taken and ended, taking
+// it again, playing with it and ending it make nothing on the heap.
+TEST_F(BoosterTest, BoostersTakenAgainAllocateNothing) {
+    for (const char* tag : {"Armor", "AutoBreaker"}) {
+        for (int round = 0; round < 2; ++round) {
+            GameObject& zone = Zone(tag);  // the test's own object, made off the count
+            AllocationCounter counter;
+            OntoHead(zone);
+            Step();  // the pick-up
+            Step();  // the booster sets itself up
+            ASSERT_EQ(Boosters(), 1) << tag;
+            player->GetComponent<PowerUp>()->Finish();
+            Step();  // removed at the end of the frame
+            const long n = counter.count();
+            scene.Destroy(zone);
+            Step();
+            EXPECT_EQ(Boosters(), 0) << tag;
+            if (round > 0) EXPECT_EQ(n, 0) << tag << " taken again";
+        }
+    }
+}
+
 TEST_F(BoosterTest, OtherContactsAttachNothing) {
     Touch("Obstacle");
     Step();

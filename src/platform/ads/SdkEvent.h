@@ -49,10 +49,22 @@ public:
     // list); a handler removed meanwhile is skipped.
     void Invoke(Args... args) {
         std::lock_guard lock(_mutex);
-        const std::vector<Entry> snapshot = _entries;
-        for (const Entry& e : snapshot) {
-            const bool alive = std::any_of(_entries.begin(), _entries.end(), [&](const Entry& x) { return x.id == e.id; });
-            if (alive) (*e.handler)(args...);
+        // Those subscribed now, in order, each found afresh (ids only grow along the list),
+        // so that no copy of the list is made; the handler is held while it runs, in case
+        // it unsubscribes itself.
+        const std::uint64_t newest = _nextId;
+        std::uint64_t last = 0;
+        for (;;) {
+            std::shared_ptr<Handler> next;
+            for (const Entry& e : _entries) {
+                if (e.id > last && e.id <= newest) {
+                    next = e.handler;
+                    last = e.id;
+                    break;
+                }
+            }
+            if (!next) return;
+            (*next)(args...);
         }
     }
 

@@ -7,6 +7,13 @@
 
 class Button : public Selectable {
 public:
+    // Room for the press animation that follows a button, which subscribes when the
+    // button's screen first shows, in play.
+    Button() {
+        onPointerDown.Reserve(1);
+        onPointerUp.Reserve(1);
+    }
+
     Event<> onClick;
     Event<> onPointerDown;
     Event<> onPointerUp;
