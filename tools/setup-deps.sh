@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game, its tests and its tools build against (and
-# xdg-utils, through which the game opens an ad's page in the system browser).
+# xdg-utils, through which the game opens an ad's page in the system browser; postgresql for
+# the throwaway cluster the server's tests run against, tools/pg-cluster.sh).
 # Idempotent: asks dpkg first and only calls apt-get when something is missing.
 set -euo pipefail
 
@@ -9,7 +10,7 @@ PACKAGES=(
   libbox2d-dev libsqlite3-dev nlohmann-json3-dev libglm-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libepoxy-dev libopenal-dev
   libgl1-mesa-dri libegl-mesa0 fonts-dejavu-core xdg-utils
-  libcurl4-openssl-dev nettle-dev libcpp-httplib-dev
+  libcurl4-openssl-dev nettle-dev libcpp-httplib-dev libpq-dev postgresql
   libgtest-dev libgmock-dev googletest libbenchmark-dev
 )
 

@@ -3,6 +3,7 @@
 // with $1..$N placeholders and run on either engine. Values reach SQL only as parameters.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <initializer_list>
 #include <memory>
@@ -153,7 +154,9 @@ public:
     virtual Engine engine() const = 0;
     // Waits for a free connection (making one when the pool has room); an empty lease when
     // the database cannot be reached.
-    virtual Lease Acquire() = 0;
+    Lease Acquire() { return Acquire(std::chrono::milliseconds::max()); }
+    // The same, giving up (an empty lease) after wait: for the health check.
+    virtual Lease Acquire(std::chrono::milliseconds wait) = 0;
 
 protected:
     friend class Lease;
