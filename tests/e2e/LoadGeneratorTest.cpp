@@ -15,6 +15,7 @@
 #include "support/LoopbackServer.h"
 #include "support/ServerProcess.h"
 #include "support/TempDir.h"
+#include "support/TestDatabase.h"
 
 namespace {
 
@@ -232,6 +233,50 @@ TEST(LoadGeneratorTest, RefusesBadOptionsWithAMessage) {
     std::string out;
     EXPECT_EQ(LoadProcess::Run({"--target", target, "--players", "2", "--seconds", "1"}, dir.File("out"), out), 2);
     EXPECT_NE(out.find("registering player"), std::string::npos) << out;
+}
+
+// Two replicas on one PostgreSQL database, one killed with SIGKILL a second into the run:
+// what it had not answered fails as transport errors, the other keeps answering, and the
+// check finds everything answered 200 stored exactly once.
+TEST(LoadOnPostgres, AReplicaKilledMidRunLosesNothingAnswered) {
+    if (TestDatabase::ClusterUrl().empty()) GTEST_SKIP() << TestDatabase::NO_CLUSTER;
+    TestDatabase database;
+    ASSERT_TRUE(database.Make(db::Engine::Postgres)) << database.error();
+    const TempDir& dir = database.dir();
+    ServerProcess survivor, victim;
+    ASSERT_TRUE(survivor.Start({"--db", database.target()}, dir.File("survivor.err")));
+    ASSERT_TRUE(victim.Start({"--db", database.target()}, dir.File("victim.err")));
+    std::vector<std::string> args = ShortLoad({survivor.port, victim.port}, 3);
+    args.insert(args.end(), {"--check-db", database.target(), "--json", dir.File("report.json")});
+    LoadProcess load;
+    ASSERT_TRUE(load.Start(args, dir.File("load.out")));
+    // Registration is over (it needs both replicas) once the run announces itself.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (load.Output().find("players registered") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    victim.Kill();
+    const int code = load.Wait();
+    const std::string out = load.Output();
+    ASSERT_EQ(code, 0) << out;
+    const nlohmann::json report = ReadJson(dir.File("report.json"));
+    EXPECT_EQ(report["check"]["passed"], true) << out;
+    const auto& overall = report["overall"];
+    EXPECT_GT(Status(overall, "none"), 0) << out;
+    EXPECT_GT(Status(overall, "200"), 0) << out;
+    // Every failure is the dead replica's: no answer at all, never an error status.
+    long long transport = 0;
+    for (const auto& [name, n] : overall["errors"].items()) {
+        EXPECT_EQ(name.rfind("transport: ", 0), 0u) << name << "\n" << out;
+        transport += n.get<long long>();
+    }
+    EXPECT_EQ(transport, Status(overall, "none")) << out;
+    const nlohmann::json* events = Finding(report, "events");
+    ASSERT_NE(events, nullptr) << out;
+    EXPECT_EQ((*events)["answered"], Status(report["kinds"]["event"], "200")) << out;
+    EXPECT_EQ((*events)["lost"], 0) << out;
+    EXPECT_EQ((*events)["storedAsAnswered"], (*events)["answered"]) << out;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <random>
@@ -280,6 +281,10 @@ void LoadRun::Perform(Worker& w, const Job& job) {
 bool LoadRun::Run(std::string& error) {
     _ledger.startedAt = static_cast<long long>(std::time(nullptr)) - 1;
     if (!Register(error)) return false;
+    // Scripts and tests wait for this line before they disturb the servers.
+    std::printf("load: %d players registered; running %.1f requests a second for %.1f s\n", _options.players,
+                _options.rate, _options.seconds);
+    std::fflush(stdout);
 
     std::vector<std::unique_ptr<Worker>> workers;
     for (int t = 0; t < _options.connections; ++t) workers.push_back(std::make_unique<Worker>(_options));
