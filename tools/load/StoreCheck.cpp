@@ -173,6 +173,11 @@ bool StoreCheck::passed() const {
 std::string StoreCheck::Text() const {
     std::string out;
     for (const Finding& f : _findings) {
+        if (f.kind == "anonymous uploads") {
+            out += "check " + f.kind + ": " + std::to_string(f.answered) + " answered 200, " + std::to_string(f.unexpected) +
+                   " stored (none may be)\n";
+            continue;
+        }
         out += "check " + f.kind + ": " + std::to_string(f.answered) + " answered 200, " + std::to_string(f.storedOnce) +
                " stored as answered, " + std::to_string(f.lost) + " lost, " + std::to_string(f.duplicated) +
                " duplicated, " + std::to_string(f.unexpected) + " unexpected, " + std::to_string(f.unansweredStored) +
