@@ -1,12 +1,12 @@
 // The companion server as the game meets it: started as a child process on a free
-// loopback port with a fresh database, spoken to by LeaderBoardModel and by a raw client.
-// Players with an id upload as accounts registered with the server's identity service.
+// loopback port with a fresh database (SQLite and PostgreSQL), spoken to by LeaderBoardModel
+// and by a raw client. Players with an id upload as accounts registered with the server's
+// identity service.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,11 +27,15 @@ extern char** environ;
 
 namespace {
 
-class CompanionServerTest : public SceneFixture {
+class CompanionServerTest : public SceneFixture, public ::testing::WithParamInterface<db::Engine> {
 protected:
     void SetUp() override {
         _saved = BuildSettings::Current();
-        ASSERT_TRUE(server.Start({"--db", dir.File("board.db")}));
+        if (!database.Make(GetParam())) {
+            if (TestDatabase::ClusterUrl().empty()) GTEST_SKIP() << TestDatabase::NO_CLUSTER;
+            FAIL() << database.error();
+        }
+        ASSERT_TRUE(server.Start(database));
         UseSettings(BuildSettings{});
         scene.Load();
     }
@@ -107,6 +111,7 @@ protected:
     }
 
     TempDir dir;
+    TestDatabase database;
     ServerProcess server;
     LeaderBoardModel& model = LeaderBoardModel::Instance();
 
@@ -115,7 +120,7 @@ private:
     std::map<std::string, IdentityClient::Account> _accounts;
 };
 
-TEST_F(CompanionServerTest, AnUploadIsAcceptedAndRanked) {
+TEST_P(CompanionServerTest, AnUploadIsAcceptedAndRanked) {
     const Outcome first = Upload("1001", 300, 4);
     ASSERT_TRUE(first.success) << first.text;
     EXPECT_EQ(model.GetRating(first.text), 1);
@@ -144,7 +149,7 @@ TEST_F(CompanionServerTest, AnUploadIsAcceptedAndRanked) {
     EXPECT_EQ((*persons)[3].grade, 300);
 }
 
-TEST_F(CompanionServerTest, TheRankListIsTheTopTenInOrder) {
+TEST_P(CompanionServerTest, TheRankListIsTheTopTenInOrder) {
     // Twelve players, given in a scrambled order; one later improves past everyone.
     const int scores[] = {50, 120, 90, 10, 200, 70, 160, 30, 110, 180, 60, 140};
     for (int i = 0; i < 12; ++i) ASSERT_TRUE(Upload("p" + std::to_string(i), scores[i], i).success);
@@ -173,7 +178,7 @@ TEST_F(CompanionServerTest, TheRankListIsTheTopTenInOrder) {
     }
 }
 
-TEST_F(CompanionServerTest, AnUnsubscribedListenerIsNotCalled) {
+TEST_P(CompanionServerTest, AnUnsubscribedListenerIsNotCalled) {
     scene.settings().SetInt("SessionBestScore", 77);
     int kept = 0, removed = 0;
     model.OnUploadResult.Subscribe([&kept](bool ok, const std::string&) { kept += ok ? 1 : 100; });
@@ -186,7 +191,7 @@ TEST_F(CompanionServerTest, AnUnsubscribedListenerIsNotCalled) {
     EXPECT_EQ(removed, 0);
 }
 
-TEST_F(CompanionServerTest, AWrongTokenIsRejected) {
+TEST_P(CompanionServerTest, AWrongTokenIsRejected) {
     // The game built with another token suffix than the server's.
     BuildSettings other;
     other.tokenSuffix = "-other-";
@@ -207,10 +212,12 @@ TEST_F(CompanionServerTest, AWrongTokenIsRejected) {
     EXPECT_EQ(model.GetPersons(RankList().text)->size(), 0u);
 }
 
-TEST_F(CompanionServerTest, TheServerReadsTheSameConfigFileAsTheGame) {
+TEST_P(CompanionServerTest, TheServerReadsTheSameConfigFileAsTheGame) {
     const std::string config = dir.Write("config.json", R"({"desKey":"Zz9-key!","tokenPrefix":"12345678","tokenSuffix":"abcdefg"})");
+    TestDatabase other;
+    ASSERT_TRUE(other.Make(GetParam())) << other.error();
     ServerProcess configured;
-    ASSERT_TRUE(configured.Start({"--db", dir.File("other.db"), "--config", config}));
+    ASSERT_TRUE(configured.Start(other, {"--config", config}));
     BuildSettings settings;
     std::string error;
     ASSERT_TRUE(BuildSettings::LoadFile(config, settings, error)) << error;
@@ -221,7 +228,7 @@ TEST_F(CompanionServerTest, TheServerReadsTheSameConfigFileAsTheGame) {
     EXPECT_EQ(model.GetRating(out.text), 1);
 }
 
-TEST_F(CompanionServerTest, BadRequestsGetErrorAnswersAndTheServerStaysUp) {
+TEST_P(CompanionServerTest, BadRequestsGetErrorAnswersAndTheServerStaysUp) {
     auto upload = [](const std::string& fields) { return R"({"modules":{"uploadUserInfo":{)" + fields + "}}}"; };
     struct Case {
         const char* name;
@@ -298,7 +305,7 @@ TEST_F(CompanionServerTest, BadRequestsGetErrorAnswersAndTheServerStaysUp) {
     ASSERT_EQ(model.GetPersons(list.text)->size(), 1u) << "only the one good upload was kept";
 }
 
-TEST_F(CompanionServerTest, StatisticsEventsAreStoredWithTheirParameters) {
+TEST_P(CompanionServerTest, StatisticsEventsAreStoredWithTheirParameters) {
     httplib::Client client("127.0.0.1", server.port);
     client.set_url_encode(false);  // the game sends its query escaped already
     const auto a = client.Get("/pelmora?mid=abc&type=main_func_env&action=game_start&model=Pixel+3%2fXL&ex1=3");
@@ -307,27 +314,21 @@ TEST_F(CompanionServerTest, StatisticsEventsAreStoredWithTheirParameters) {
     EXPECT_EQ(a->status, 200);
     EXPECT_EQ(b->status, 200);
 
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(dir.File("board.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* stmt = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db,
-                                 "SELECT e.id, p.name, p.value FROM events e JOIN event_params p ON p.event_id = e.id "
-                                 "ORDER BY e.id, p.position",
-                                 -1, &stmt, nullptr),
-              SQLITE_OK);
+    auto stored = database.Open(1);
+    ASSERT_TRUE(stored);
+    const db::Result got = stored->Acquire()->Run("SELECT e.id, p.name, p.value FROM events e JOIN event_params p ON p.event_id = e.id "
+                                                  "ORDER BY e.id, p.position");
+    ASSERT_TRUE(got.ok()) << got.error();
     std::vector<std::string> rows;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        rows.push_back(std::to_string(sqlite3_column_int(stmt, 0)) + " " +
-                       reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)) + "=" +
-                       reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2)));
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
+    for (int r = 0; r < got.rows(); ++r) rows.push_back(got.Text(r, 0) + " " + got.Text(r, 1) + "=" + got.Text(r, 2));
     const std::vector<std::string> expected = {
         "1 mid=abc", "1 type=main_func_env", "1 action=game_start", "1 model=Pixel 3/XL", "1 ex1=3",
         "2 mid=abc", "2 type=x",             "2 action='; DROP TABLE events;--",
     };
     EXPECT_EQ(rows, expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, CompanionServerTest, ::testing::Values(db::Engine::Sqlite, db::Engine::Postgres),
+                         [](const auto& info) { return EngineName(info.param); });
 
 }  // namespace

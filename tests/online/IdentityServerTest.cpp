@@ -1,8 +1,7 @@
 // The identity service of pelmora-server as a device meets it: the real server process on
 // a free loopback port with a fresh database, spoken to with raw form posts, and its
-// identity check on leaderboard uploads.
+// identity check on leaderboard uploads. On both back ends (SQLite, PostgreSQL).
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <fstream>
 #include <iterator>
@@ -13,17 +12,22 @@
 #include "support/IdentityClient.h"
 #include "support/ServerProcess.h"
 #include "support/TempDir.h"
+#include "support/TestDatabase.h"
 
 namespace {
 
 constexpr int kFailures = 5;  // wrong codes a name may try per minute
 
-class IdentityServerTest : public ::testing::Test {
+class IdentityServerTest : public ::testing::TestWithParam<db::Engine> {
 protected:
     void SetUp() override {
         _saved = BuildSettings::Current();
         BuildSettings::SetCurrent(BuildSettings{});
-        ASSERT_TRUE(server.Start({"--db", dir.File("board.db")}, dir.File("server.log")));
+        if (!database.Make(GetParam())) {
+            if (TestDatabase::ClusterUrl().empty()) GTEST_SKIP() << TestDatabase::NO_CLUSTER;
+            FAIL() << database.error();
+        }
+        ASSERT_TRUE(server.Start(database, {}, dir.File("server.log")));
         client = std::make_unique<IdentityClient>(server.port);
     }
     void TearDown() override { BuildSettings::SetCurrent(_saved); }
@@ -34,38 +38,52 @@ protected:
     }
     std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(server.port) + path; }
 
-    // The bytes of the database and its write-ahead log.
+    // SQLite: the bytes of the database file and its write-ahead log. PostgreSQL: every
+    // value of the tables that hold accounts, tokens and scores.
     std::string DatabaseBytes() const {
         std::string all;
-        for (const char* suffix : {"", "-wal"}) {
-            std::ifstream in(dir.File(std::string("board.db") + suffix), std::ios::binary);
-            all.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (database.engine() == db::Engine::Sqlite) {
+            for (const char* suffix : {"", "-wal"}) {
+                std::ifstream in(database.target() + suffix, std::ios::binary);
+                all.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            }
+            return all;
+        }
+        auto opened = database.Open(1);
+        if (!opened) return all;
+        auto c = opened->Acquire();
+        for (const char* sql : {"SELECT * FROM accounts", "SELECT * FROM access_tokens", "SELECT * FROM players"}) {
+            const db::Result r = c->Run(sql);
+            for (int row = 0; row < r.rows(); ++row) {
+                for (int col = 0; col < r.columns(); ++col) all += r.Text(row, col) + "\n";
+            }
         }
         return all;
     }
-    int CountRows(const std::string& path, const char* sql) const {
-        sqlite3* db = nullptr;
-        int n = -1;
-        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            sqlite3_stmt* stmt = nullptr;
-            if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
-                n = sqlite3_column_int(stmt, 0);
-            }
-            sqlite3_finalize(stmt);
-        }
-        sqlite3_close(db);
-        return n;
+    static int CountRows(const TestDatabase& on, const char* sql) {
+        auto opened = on.Open(1);
+        if (!opened) return -1;
+        const db::Result r = opened->Acquire()->Run(sql);
+        return r.ok() && r.rows() == 1 ? static_cast<int>(r.Int(0, 0)) : -1;
+    }
+    // A second database of this test's engine.
+    TestDatabase& Another() {
+        _more.push_back(std::make_unique<TestDatabase>());
+        EXPECT_TRUE(_more.back()->Make(GetParam())) << _more.back()->error();
+        return *_more.back();
     }
 
     TempDir dir;
+    TestDatabase database;
     ServerProcess server;
     std::unique_ptr<IdentityClient> client;
 
 private:
     BuildSettings _saved;
+    std::vector<std::unique_ptr<TestDatabase>> _more;
 };
 
-TEST_F(IdentityServerTest, RegisterMakesAnAccountThatMeRecognises) {
+TEST_P(IdentityServerTest, RegisterMakesAnAccountThatMeRecognises) {
     const auto r = client->Post("/identity/register", {{"name", "  Ada Lovelace "}});
     ASSERT_EQ(r.status, 200) << r.raw;
     const std::string userId = IdentityClient::Text(r.body, "userId");
@@ -102,7 +120,7 @@ TEST_F(IdentityServerTest, RegisterMakesAnAccountThatMeRecognises) {
     EXPECT_EQ(inQuery->status, 401);
 }
 
-TEST_F(IdentityServerTest, NamesAreCheckedByTheRules) {
+TEST_P(IdentityServerTest, NamesAreCheckedByTheRules) {
     ASSERT_FALSE(client->Register("alice").userId.empty());
     const std::string length = "Names are 2 to 20 characters.";
     const std::string control = "Names cannot hold control characters.";
@@ -152,7 +170,7 @@ TEST_F(IdentityServerTest, NamesAreCheckedByTheRules) {
     EXPECT_EQ(tooLarge.body, nlohmann::json({{"error", "Request too large."}}));
 }
 
-TEST_F(IdentityServerTest, ASecondDeviceLogsInWithTheNameAndCode) {
+TEST_P(IdentityServerTest, ASecondDeviceLogsInWithTheNameAndCode) {
     const auto first = client->Register("Marie Curie");
     ASSERT_FALSE(first.userId.empty());
     std::string typed = first.code;  // as a player might type it
@@ -189,7 +207,7 @@ TEST_F(IdentityServerTest, ASecondDeviceLogsInWithTheNameAndCode) {
     EXPECT_EQ(client->Post("/identity/code", {{"token", "f00d"}}).status, 401);
 }
 
-TEST_F(IdentityServerTest, FiveFailuresForANameBlockItForAMinute) {
+TEST_P(IdentityServerTest, FiveFailuresForANameBlockItForAMinute) {
     const auto target = client->Register("Target");
     const auto bystander = client->Register("Bystander");
     for (int i = 0; i < kFailures; ++i) {
@@ -208,7 +226,7 @@ TEST_F(IdentityServerTest, FiveFailuresForANameBlockItForAMinute) {
     EXPECT_EQ(LogIn("Ghost", "X").status, 429);
 }
 
-TEST_F(IdentityServerTest, LogoutRevokesOnlyThatDevice) {
+TEST_P(IdentityServerTest, LogoutRevokesOnlyThatDevice) {
     const auto a = client->Register("Two Phones");
     const auto b = LogIn("Two Phones", a.code);
     const std::string tokenB = IdentityClient::Text(b.body, "accessToken");
@@ -224,7 +242,7 @@ TEST_F(IdentityServerTest, LogoutRevokesOnlyThatDevice) {
     EXPECT_EQ(client->Post("/identity/logout", {}).status, 200);
 }
 
-TEST_F(IdentityServerTest, AvatarsAreDistinct128PixelPngs) {
+TEST_P(IdentityServerTest, AvatarsAreDistinct128PixelPngs) {
     const auto a = client->Register("Avatar One");
     const auto b = client->Register("Avatar Two");
     std::vector<std::shared_ptr<Image>> pictures;
@@ -276,7 +294,7 @@ TEST_F(IdentityServerTest, AvatarsAreDistinct128PixelPngs) {
     }
 }
 
-TEST_F(IdentityServerTest, AnUploadWithAnIdNeedsThatAccountsLiveToken) {
+TEST_P(IdentityServerTest, AnUploadWithAnIdNeedsThatAccountsLiveToken) {
     const auto owner = client->Register("Owner");
     const auto other = client->Register("Other");
     const auto revoked = LogIn("Owner", owner.code);
@@ -314,7 +332,7 @@ TEST_F(IdentityServerTest, AnUploadWithAnIdNeedsThatAccountsLiveToken) {
     EXPECT_EQ(persons[0].grade, 400);
 }
 
-TEST_F(IdentityServerTest, TheDatabaseAndTheLogHoldNoSecretInTheClear) {
+TEST_P(IdentityServerTest, TheDatabaseAndTheLogHoldNoSecretInTheClear) {
     const auto a = client->Register("Secretive");
     const auto second = LogIn("Secretive", a.code);
     const auto fresh = client->Post("/identity/code", {{"token", a.accessToken}});
@@ -337,9 +355,9 @@ TEST_F(IdentityServerTest, TheDatabaseAndTheLogHoldNoSecretInTheClear) {
     }
 }
 
-TEST_F(IdentityServerTest, PublicUrlPrefixesPicturesAndIsChecked) {
+TEST_P(IdentityServerTest, PublicUrlPrefixesPicturesAndIsChecked) {
     ServerProcess behindProxy;
-    ASSERT_TRUE(behindProxy.Start({"--db", dir.File("proxy.db"), "--public-url", "https://games.example.org/pelmora/"}));
+    ASSERT_TRUE(behindProxy.Start(Another(), {"--public-url", "https://games.example.org/pelmora/"}));
     const IdentityClient proxied(behindProxy.port);
     const auto a = proxied.Register("Proxied");
     EXPECT_EQ(a.picture, "https://games.example.org/pelmora/identity/avatar/" + a.userId + ".png");
@@ -350,17 +368,17 @@ TEST_F(IdentityServerTest, PublicUrlPrefixesPicturesAndIsChecked) {
     for (const char* bad : {"ftp://example.org", "example.org", "http://", "http://exa mple.org", "https:///x",
                             "http://example.org/?q=1", "http://example.org/\xc3\xa9"}) {
         ServerProcess refused;
-        EXPECT_FALSE(refused.Start({"--db", dir.File("refused.db"), "--public-url", bad}, dir.File("refused.log"))) << bad;
+        EXPECT_FALSE(refused.Start(database, {"--public-url", bad}, dir.File("refused.log"))) << bad;
         EXPECT_EQ(refused.WaitExit(), 2) << bad;
     }
 }
 
-TEST_F(IdentityServerTest, DemoPlayersAreSeededOnceWithNamesPicturesAndScores) {
-    const std::string db = dir.File("demo.db");
+TEST_P(IdentityServerTest, DemoPlayersAreSeededOnceWithNamesPicturesAndScores) {
+    const TestDatabase& seeded = Another();
     std::vector<PersonInfo> firstTop;
     for (int run = 0; run < 2; ++run) {
         ServerProcess demo;
-        ASSERT_TRUE(demo.Start({"--db", db, "--demo-players", "40"}, dir.File("demo.log"))) << run;
+        ASSERT_TRUE(demo.Start(seeded, {"--demo-players", "40"}, dir.File("demo.log"))) << run;
         const IdentityClient c(demo.port);
         const auto top = c.TopTen();
         ASSERT_EQ(top.size(), 10u);
@@ -397,40 +415,42 @@ TEST_F(IdentityServerTest, DemoPlayersAreSeededOnceWithNamesPicturesAndScores) {
         EXPECT_EQ(c.TopTen()[0].name, "Real Player");
         if (run == 0) firstTop = c.TopTen();
     }
-    EXPECT_EQ(CountRows(db, "SELECT COUNT(*) FROM accounts"), 41);
-    EXPECT_EQ(CountRows(db, "SELECT COUNT(*) FROM players"), 41);
-    EXPECT_GE(CountRows(db, "SELECT COUNT(*) FROM accounts WHERE length(name) <> length(CAST(name AS BLOB))"),
+    EXPECT_EQ(CountRows(seeded, "SELECT COUNT(*) FROM accounts"), 41);
+    EXPECT_EQ(CountRows(seeded, "SELECT COUNT(*) FROM players"), 41);
+    EXPECT_GE(CountRows(seeded, GetParam() == db::Engine::Sqlite
+                                ? "SELECT COUNT(*) FROM accounts WHERE length(name) <> length(CAST(name AS BLOB))"
+                                : "SELECT COUNT(*) FROM accounts WHERE length(name) <> octet_length(name)"),
               5)
         << "some names carry accented letters";
-    EXPECT_GE(CountRows(db, "SELECT COUNT(DISTINCT country) FROM players"), 5);
-    EXPECT_GE(CountRows(db, "SELECT MAX(grade) - MIN(grade) FROM players WHERE grade < 100000"), 1000);
+    EXPECT_GE(CountRows(seeded, "SELECT COUNT(DISTINCT country) FROM players"), 5);
+    EXPECT_GE(CountRows(seeded, "SELECT MAX(grade) - MIN(grade) FROM players WHERE grade < 100000"), 1000);
 
     ServerProcess more;
-    ASSERT_TRUE(more.Start({"--db", db, "--demo-players", "45"}));
-    EXPECT_EQ(CountRows(db, "SELECT COUNT(*) FROM accounts"), 46);
+    ASSERT_TRUE(more.Start(seeded, {"--demo-players", "45"}));
+    EXPECT_EQ(CountRows(seeded, "SELECT COUNT(*) FROM accounts"), 46);
     for (const char* bad : {"-1", "1001", "many"}) {
         ServerProcess refused;
-        EXPECT_FALSE(refused.Start({"--db", db, "--demo-players", bad}, dir.File("refused.log"))) << bad;
+        EXPECT_FALSE(refused.Start(seeded, {"--demo-players", bad}, dir.File("refused.log"))) << bad;
         EXPECT_EQ(refused.WaitExit(), 2) << bad;
     }
 }
 
-TEST_F(IdentityServerTest, ADatabaseFromBeforeAccountsStillOpensAndKeepsItsRows) {
-    const std::string db = dir.File("old.db");
-    sqlite3* handle = nullptr;
-    ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(handle,
-                           "CREATE TABLE players (facebook_id TEXT PRIMARY KEY, name TEXT NOT NULL, head TEXT NOT NULL "
-                           "DEFAULT '', grade INTEGER NOT NULL, level TEXT NOT NULL, country TEXT NOT NULL, achieved INTEGER "
-                           "NOT NULL);"
-                           "INSERT INTO players VALUES ('10203', 'Old Timer', 'http://pictures.example/old.png', 700, '9', "
-                           "'France', 1);",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(handle);
+TEST_P(IdentityServerTest, ADatabaseFromBeforeAccountsStillOpensAndKeepsItsRows) {
+    const TestDatabase& before = Another();
+    {
+        auto made = before.Open(1);
+        ASSERT_TRUE(made);
+        const db::Result r = made->Acquire()->Script(
+            "CREATE TABLE players (facebook_id TEXT PRIMARY KEY, name TEXT NOT NULL, head TEXT NOT NULL "
+            "DEFAULT '', grade INTEGER NOT NULL, level TEXT NOT NULL, country TEXT NOT NULL, achieved INTEGER "
+            "NOT NULL);"
+            "INSERT INTO players VALUES ('10203', 'Old Timer', 'http://pictures.example/old.png', 700, '9', "
+            "'France', 1);");
+        ASSERT_TRUE(r.ok()) << r.error();
+    }
 
     ServerProcess old;
-    ASSERT_TRUE(old.Start({"--db", db}));
+    ASSERT_TRUE(old.Start(before));
     const IdentityClient c(old.port);
     const auto a = c.Register("Newcomer");
     ASSERT_EQ(c.Upload(a.userId, a.accessToken, 800).status, 200);
@@ -443,5 +463,8 @@ TEST_F(IdentityServerTest, ADatabaseFromBeforeAccountsStillOpensAndKeepsItsRows)
     EXPECT_EQ(top[1].head, "http://pictures.example/old.png");
     EXPECT_EQ(top[1].grade, 700);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, IdentityServerTest, ::testing::Values(db::Engine::Sqlite, db::Engine::Postgres),
+                         [](const auto& info) { return EngineName(info.param); });
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The real pelmora-server as a child process, for tests that talk to it over loopback.
+// The real pelmora-server as a child process, for tests that talk to it over loopback, on
+// a SQLite file or on a TestDatabase of either back end.
 #pragma once
 
 #include <fcntl.h>
@@ -13,6 +14,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/TestDatabase.h"
 
 extern char** environ;
 
@@ -59,6 +62,11 @@ public:
         if (line.find("listening on 127.0.0.1:") == std::string::npos || colon == std::string::npos) return false;
         port = std::atoi(line.c_str() + colon + 1);
         return port > 0;
+    }
+    // The same on the given database (--db is added before extraArgs).
+    bool Start(const TestDatabase& database, std::vector<std::string> extraArgs = {}, const std::string& errFile = "") {
+        extraArgs.insert(extraArgs.begin(), {"--db", database.target()});
+        return Start(extraArgs, errFile);
     }
     // Waits (up to timeout) for the child to end; its exit status, or -1.
     int WaitExit(std::chrono::milliseconds timeout = std::chrono::seconds(10)) {

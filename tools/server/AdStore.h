@@ -1,12 +1,11 @@
-// The house-ad network's records in the server's SQLite database: every fill it answered
-// (ad_fills) and every event the game reported for one (ad_events). AdNetwork calls it from
-// httplib's worker threads; calls take the store's lock. Prepared statements only.
+// The house-ad network's records in the server's db::Database: every fill it answered
+// (ad_fills) and every event the game reported for one (ad_events). AdNetwork calls it
+// from httplib's worker threads, possibly in several server processes.
 #pragma once
 
-#include <mutex>
 #include <string>
 
-struct sqlite3;
+#include "Database.h"
 
 class AdStore {
 public:
@@ -16,13 +15,8 @@ public:
     };
     enum class EventResult { Stored, UnknownFill, Failed };
 
-    AdStore() = default;
-    ~AdStore();
-    AdStore(const AdStore&) = delete;
-    AdStore& operator=(const AdStore&) = delete;
-
-    // Opens (creating when absent) the database and the two tables. False with a message.
-    bool Open(const std::string& path, std::string& error);
+    // The database (already migrated) is not owned and must outlive the store.
+    explicit AdStore(db::Database& database) : _db(database) {}
 
     bool AddFill(const Fill& fill);
     EventResult AddEvent(const std::string& fillId, const std::string& event);
@@ -34,6 +28,5 @@ public:
 private:
     int Count(const char* sql);
 
-    sqlite3* _db = nullptr;
-    std::mutex _lock;
+    db::Database& _db;
 };

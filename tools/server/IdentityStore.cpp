@@ -1,30 +1,14 @@
 #include "IdentityStore.h"
 
 #include <nettle/sha2.h>
-#include <sqlite3.h>
 #include <sys/random.h>
 
 #include <cerrno>
 #include <ctime>
 
-#include "SqlStatement.h"
 #include "platform/Log.h"
 
 namespace {
-
-constexpr const char* SCHEMA =
-    "PRAGMA journal_mode=WAL;"
-    "CREATE TABLE IF NOT EXISTS accounts ("
-    "  user_id TEXT PRIMARY KEY,"
-    "  name TEXT NOT NULL,"
-    "  name_key TEXT NOT NULL UNIQUE,"
-    "  code_hash TEXT NOT NULL,"
-    "  demo INTEGER NOT NULL DEFAULT 0,"
-    "  created_at INTEGER NOT NULL);"
-    "CREATE TABLE IF NOT EXISTS access_tokens ("
-    "  token_hash TEXT PRIMARY KEY,"
-    "  user_id TEXT NOT NULL REFERENCES accounts (user_id),"
-    "  created_at INTEGER NOT NULL);";
 
 bool RandomBytes(unsigned char* out, std::size_t n) {
     std::size_t done = 0;
@@ -116,16 +100,6 @@ bool DecodeUtf8(const std::string& text, std::u32string& out) {
 
 }  // namespace
 
-IdentityStore::~IdentityStore() { sqlite3_close(_db); }
-
-bool IdentityStore::Open(const std::string& path, std::string& error) {
-    std::lock_guard<std::mutex> guard(_lock);
-    _db = SqlStatement::OpenWithSchema(path, SCHEMA, "the identity tables in", error);
-    return _db != nullptr;
-}
-
-bool IdentityStore::Exec(const char* sql) { return SqlStatement::Exec(_db, sql); }
-
 std::string IdentityStore::CheckName(const std::string& raw, std::string& out) {
     out.clear();
     std::u32string points;
@@ -175,40 +149,45 @@ IdentityStore::Result IdentityStore::Create(const std::string& name, bool demo, 
     std::string userId, newToken, newCode;
     if (!RandomHex(16, userId)) return Result::Failure;
     if (!demo && (!RandomHex(TOKEN_BYTES, newToken) || !RandomCode(newCode))) return Result::Failure;
-    std::lock_guard<std::mutex> guard(_lock);
-    if (!_db || !Exec("BEGIN IMMEDIATE")) return Result::Failure;
-    Result result = Result::Ok;
-    {
-        SqlStatement taken(_db, "SELECT 1 FROM accounts WHERE name_key = ?1");
-        taken.Bind(1, NameKey(name));
-        const int rc = taken.Step();
-        if (rc == SQLITE_ROW) result = Result::Taken;
-        else if (rc != SQLITE_DONE) result = Result::Failure;
-    }
-    if (result == Result::Ok) {
-        // A demo account's empty code hash matches no typed code.
-        SqlStatement insert(_db, "INSERT INTO accounts (user_id, name, name_key, code_hash, demo, created_at) "
-                                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-        insert.Bind(1, userId);
-        insert.Bind(2, name);
-        insert.Bind(3, NameKey(name));
-        insert.Bind(4, demo ? std::string() : Sha256Hex(newCode));
-        insert.Bind(5, static_cast<long long>(demo ? 1 : 0));
-        insert.Bind(6, Now());
-        if (insert.Step() != SQLITE_DONE) result = Result::Failure;
-    }
-    if (result == Result::Ok && !demo) {
-        SqlStatement insert(_db, "INSERT INTO access_tokens (token_hash, user_id, created_at) VALUES (?1, ?2, ?3)");
-        insert.Bind(1, Sha256Hex(newToken));
-        insert.Bind(2, userId);
-        insert.Bind(3, Now());
-        if (insert.Step() != SQLITE_DONE) result = Result::Failure;
-    }
-    if (!Exec(result == Result::Ok ? "COMMIT" : "ROLLBACK")) {
-        Exec("ROLLBACK");
-        return Result::Failure;
-    }
-    if (result != Result::Ok) return result;
+    const std::string key = NameKey(name);
+    // A demo account's empty code hash matches no typed code.
+    const std::string codeHash = demo ? std::string() : Sha256Hex(newCode);
+    const std::string tokenHash = Sha256Hex(newToken);
+    db::Lease c = _db.Acquire();
+    if (!c) return Result::Failure;
+    Result result = Result::Failure;
+    const bool made = db::InTransaction(*c, [&](db::Connection& t, bool& retry) {
+        result = Result::Failure;
+        const db::Result taken = t.Run("SELECT 1 FROM accounts WHERE name_key = $1", {std::string_view(key)});
+        if (!taken.ok()) {
+            retry = taken.retryable();
+            return false;
+        }
+        if (taken.rows() > 0) {
+            result = Result::Taken;
+            return false;
+        }
+        const db::Result inserted = t.Run("INSERT INTO accounts (user_id, name, name_key, code_hash, demo, created_at) "
+                                          "VALUES ($1, $2, $3, $4, $5, $6)",
+                                          {std::string_view(userId), std::string_view(name), std::string_view(key),
+                                           std::string_view(codeHash), demo ? 1LL : 0LL, Now()});
+        if (!inserted.ok()) {
+            // Another replica registered the same name between the check and the insert.
+            if (inserted.uniqueViolation()) result = Result::Taken;
+            retry = inserted.retryable();
+            return false;
+        }
+        if (!demo) {
+            const db::Result device = t.Run("INSERT INTO access_tokens (token_hash, user_id, created_at) VALUES ($1, $2, $3)",
+                                            {std::string_view(tokenHash), std::string_view(userId), Now()});
+            if (!device.ok()) {
+                retry = device.retryable();
+                return false;
+            }
+        }
+        return true;
+    });
+    if (!made) return result;
     account = {userId, name};
     if (token) *token = newToken;
     if (code) *code = ShowCode(newCode);
@@ -220,72 +199,46 @@ IdentityStore::Result IdentityStore::LogIn(const std::string& name, const std::s
     std::string newToken;
     if (!RandomHex(TOKEN_BYTES, newToken)) return Result::Failure;
     const std::string typedHash = Sha256Hex(NormalizeCode(code));
-    std::lock_guard<std::mutex> guard(_lock);
-    if (!_db) return Result::Failure;
-    std::string storedHash;
-    {
-        SqlStatement find(_db, "SELECT user_id, name, code_hash FROM accounts WHERE name_key = ?1");
-        find.Bind(1, NameKey(name));
-        const int rc = find.Step();
-        if (rc == SQLITE_ROW) {
-            account = {find.Text(0), find.Text(1)};
-            storedHash = find.Text(2);
-        } else if (rc != SQLITE_DONE) {
-            return Result::Failure;
-        }
-    }
+    db::Lease c = _db.Acquire();
+    if (!c) return Result::Failure;
+    const db::Result found = c->Run("SELECT user_id, name, code_hash FROM accounts WHERE name_key = $1",
+                                    {std::string_view(NameKey(name))});
+    if (!found.ok()) return Result::Failure;
+    const std::string storedHash = found.rows() == 1 ? found.Text(0, 2) : std::string();
     if (!SameSecret(typedHash, storedHash)) return Result::Missing;
-    SqlStatement insert(_db, "INSERT INTO access_tokens (token_hash, user_id, created_at) VALUES (?1, ?2, ?3)");
-    insert.Bind(1, Sha256Hex(newToken));
-    insert.Bind(2, account.userId);
-    insert.Bind(3, Now());
-    if (insert.Step() != SQLITE_DONE) return Result::Failure;
+    account = {found.Text(0, 0), found.Text(0, 1)};
+    const db::Result inserted = c->Run("INSERT INTO access_tokens (token_hash, user_id, created_at) VALUES ($1, $2, $3)",
+                                       {std::string_view(Sha256Hex(newToken)), std::string_view(account.userId), Now()});
+    if (!inserted.ok()) return Result::Failure;
     token = newToken;
+    return Result::Ok;
+}
+
+IdentityStore::Result IdentityStore::FindOne(const char* sql, const std::string& value, Account& account, bool* demo) {
+    db::Lease c = _db.Acquire();
+    if (!c) return Result::Failure;
+    const db::Result found = c->Run(sql, {std::string_view(value)});
+    if (!found.ok()) return Result::Failure;
+    if (found.rows() != 1) return Result::Missing;
+    account = {found.Text(0, 0), found.Text(0, 1)};
+    if (demo) *demo = found.Int(0, 2) != 0;
     return Result::Ok;
 }
 
 IdentityStore::Result IdentityStore::FindByToken(const std::string& token, Account& account) {
     // Looked up by its hash: the index never sees the token itself.
     if (token.empty()) return Result::Missing;
-    const std::string hash = Sha256Hex(token);
-    std::lock_guard<std::mutex> guard(_lock);
-    if (!_db) return Result::Failure;
-    SqlStatement find(_db, "SELECT a.user_id, a.name FROM access_tokens t JOIN accounts a ON a.user_id = t.user_id "
-                           "WHERE t.token_hash = ?1");
-    find.Bind(1, hash);
-    const int rc = find.Step();
-    if (rc == SQLITE_ROW) {
-        account = {find.Text(0), find.Text(1)};
-        return Result::Ok;
-    }
-    return rc == SQLITE_DONE ? Result::Missing : Result::Failure;
+    return FindOne("SELECT a.user_id, a.name FROM access_tokens t JOIN accounts a ON a.user_id = t.user_id "
+                   "WHERE t.token_hash = $1",
+                   Sha256Hex(token), account, nullptr);
 }
 
 IdentityStore::Result IdentityStore::FindById(const std::string& userId, Account& account) {
-    std::lock_guard<std::mutex> guard(_lock);
-    if (!_db) return Result::Failure;
-    SqlStatement find(_db, "SELECT user_id, name FROM accounts WHERE user_id = ?1");
-    find.Bind(1, userId);
-    const int rc = find.Step();
-    if (rc == SQLITE_ROW) {
-        account = {find.Text(0), find.Text(1)};
-        return Result::Ok;
-    }
-    return rc == SQLITE_DONE ? Result::Missing : Result::Failure;
+    return FindOne("SELECT user_id, name FROM accounts WHERE user_id = $1", userId, account, nullptr);
 }
 
 IdentityStore::Result IdentityStore::FindByName(const std::string& name, Account& account, bool& demo) {
-    std::lock_guard<std::mutex> guard(_lock);
-    if (!_db) return Result::Failure;
-    SqlStatement find(_db, "SELECT user_id, name, demo FROM accounts WHERE name_key = ?1");
-    find.Bind(1, NameKey(name));
-    const int rc = find.Step();
-    if (rc == SQLITE_ROW) {
-        account = {find.Text(0), find.Text(1)};
-        demo = find.Int(2) != 0;
-        return Result::Ok;
-    }
-    return rc == SQLITE_DONE ? Result::Missing : Result::Failure;
+    return FindOne("SELECT user_id, name, demo FROM accounts WHERE name_key = $1", NameKey(name), account, &demo);
 }
 
 IdentityStore::Result IdentityStore::NewCode(const std::string& token, std::string& code) {
@@ -294,21 +247,18 @@ IdentityStore::Result IdentityStore::NewCode(const std::string& token, std::stri
     if (found != Result::Ok) return found;
     std::string fresh;
     if (!RandomCode(fresh)) return Result::Failure;
-    std::lock_guard<std::mutex> guard(_lock);
-    SqlStatement update(_db, "UPDATE accounts SET code_hash = ?2 WHERE user_id = ?1");
-    update.Bind(1, account.userId);
-    update.Bind(2, Sha256Hex(fresh));
-    if (update.Step() != SQLITE_DONE) return Result::Failure;
+    db::Lease c = _db.Acquire();
+    if (!c) return Result::Failure;
+    const db::Result updated = c->Run("UPDATE accounts SET code_hash = $2 WHERE user_id = $1",
+                                      {std::string_view(account.userId), std::string_view(Sha256Hex(fresh))});
+    if (!updated.ok()) return Result::Failure;
     code = ShowCode(fresh);
     return Result::Ok;
 }
 
 bool IdentityStore::Revoke(const std::string& token) {
     if (token.empty()) return true;
-    const std::string hash = Sha256Hex(token);
-    std::lock_guard<std::mutex> guard(_lock);
-    if (!_db) return false;
-    SqlStatement remove(_db, "DELETE FROM access_tokens WHERE token_hash = ?1");
-    remove.Bind(1, hash);
-    return remove.Step() == SQLITE_DONE;
+    db::Lease c = _db.Acquire();
+    if (!c) return false;
+    return c->Run("DELETE FROM access_tokens WHERE token_hash = $1", {std::string_view(Sha256Hex(token))}).ok();
 }

@@ -1,14 +1,13 @@
 // The identity service's accounts: display names, the access tokens of each logged-in
-// device and the one live sign-in code, the secrets kept only as SHA-256 hex. IdentityService,
-// CompanionServer and DemoPlayers call it from httplib's worker threads; every call takes
-// the store's lock. Prepared statements only; no secret is ever logged.
+// device and the one live sign-in code, the secrets kept only as SHA-256 hex, in the
+// server's db::Database. IdentityService, CompanionServer and DemoPlayers call it from
+// httplib's worker threads, possibly in several server processes; no secret is ever logged.
 #pragma once
 
 #include <cstddef>
-#include <mutex>
 #include <string>
 
-struct sqlite3;
+#include "Database.h"
 
 class IdentityStore {
 public:
@@ -24,13 +23,8 @@ public:
     static constexpr int CODE_LENGTH = 8;  // shown as XXXX-XXXX
     static constexpr const char* CODE_ALPHABET = "ABCDEFGHJKMNPQRSTUVWXYZ23456789";
 
-    IdentityStore() = default;
-    ~IdentityStore();
-    IdentityStore(const IdentityStore&) = delete;
-    IdentityStore& operator=(const IdentityStore&) = delete;
-
-    // Opens (creating when absent) the database and the identity tables. False with a message.
-    bool Open(const std::string& path, std::string& error);
+    // The database (already migrated) is not owned and must outlive the store.
+    explicit IdentityStore(db::Database& database) : _db(database) {}
 
     // The name rules: trimmed of leading and trailing spaces into out, then an empty
     // string when it passes, else the message a player reads.
@@ -55,8 +49,8 @@ public:
     bool Revoke(const std::string& token);
 
 private:
-    bool Exec(const char* sql);
+    // One account found by a statement whose first two columns are user_id and name.
+    Result FindOne(const char* sql, const std::string& value, Account& account, bool* demo);
 
-    sqlite3* _db = nullptr;
-    std::mutex _lock;
+    db::Database& _db;
 };

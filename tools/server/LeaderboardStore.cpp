@@ -1,166 +1,116 @@
 #include "LeaderboardStore.h"
 
-#include <sqlite3.h>
-
 #include <ctime>
 
-#include "SqlStatement.h"
+#include "SqlDialect.h"
 #include "online/EncryptUtil.h"
 
 namespace {
 
-constexpr const char* SCHEMA =
-    "PRAGMA journal_mode=WAL;"
-    "CREATE TABLE IF NOT EXISTS players ("
-    "  facebook_id TEXT PRIMARY KEY,"
-    "  name TEXT NOT NULL,"
-    "  head TEXT NOT NULL DEFAULT '',"
-    "  grade INTEGER NOT NULL,"
-    "  level TEXT NOT NULL,"
-    "  country TEXT NOT NULL,"
-    "  achieved INTEGER NOT NULL);"
-    "CREATE INDEX IF NOT EXISTS players_order ON players (grade DESC, achieved ASC);"
-    "CREATE TABLE IF NOT EXISTS events ("
-    "  id INTEGER PRIMARY KEY AUTOINCREMENT,"
-    "  received_at INTEGER NOT NULL,"
-    "  query TEXT NOT NULL);"
-    "CREATE TABLE IF NOT EXISTS event_params ("
-    "  event_id INTEGER NOT NULL REFERENCES events (id),"
-    "  position INTEGER NOT NULL,"
-    "  name TEXT NOT NULL,"
-    "  value TEXT NOT NULL);";
+// Rows ranked before (grade, achieved): two range counts over the index players_order.
+constexpr const char* RANK =
+    "SELECT (SELECT COUNT(*) FROM players WHERE grade > $1) + "
+    "(SELECT COUNT(*) FROM players WHERE grade = $1 AND achieved < $2)";
 
 }  // namespace
 
-LeaderboardStore::~LeaderboardStore() { sqlite3_close(_db); }
-
-bool LeaderboardStore::Open(const std::string& path, std::string& error) {
-    std::lock_guard<std::mutex> guard(_lock);
-    _db = SqlStatement::OpenWithSchema(path, SCHEMA, "the database", error);
-    return _db != nullptr;
-}
-
-bool LeaderboardStore::Exec(const char* sql) { return SqlStatement::Exec(_db, sql); }
+LeaderboardStore::LeaderboardStore(db::Database& database)
+    : _db(database),
+      // One statement decides against the stored row, so two uploads racing for one
+      // player (in one process or several) keep the higher grade. A new order number is
+      // drawn even when the grade is not better; the gap does no harm.
+      _upsert(std::string("INSERT INTO players (facebook_id, name, head, grade, level, country, achieved) "
+                          "VALUES ($1, $2, '', $3, $4, $5, ") +
+              SqlDialect::NextAchieved(database.engine()) +
+              ") ON CONFLICT (facebook_id) DO UPDATE SET grade = excluded.grade, level = excluded.level, "
+              "country = excluded.country, achieved = excluded.achieved WHERE excluded.grade > players.grade") {}
 
 int LeaderboardStore::Upload(const std::string& facebookId, int grade, const std::string& level,
                              const std::string& country) {
-    std::lock_guard<std::mutex> guard(_lock);
-    if (!_db) return -1;
+    db::Lease c = _db.Acquire();
+    if (!c) return -1;
     if (facebookId.empty()) {
-        SqlStatement rank(_db, "SELECT COUNT(*) FROM players WHERE grade >= ?1");
-        rank.Bind(1, static_cast<long long>(grade));
-        return rank.Step() == SQLITE_ROW ? static_cast<int>(rank.Int(0)) + 1 : -1;
+        const db::Result rank = c->Run("SELECT COUNT(*) FROM players WHERE grade >= $1", {static_cast<long long>(grade)});
+        return rank.ok() && rank.rows() == 1 ? static_cast<int>(rank.Int(0, 0)) + 1 : -1;
     }
-    if (!Exec("BEGIN IMMEDIATE")) return -1;
-    bool ok = true;
-    long long bestGrade = grade;
-    long long achieved = 0;
-    {
-        SqlStatement find(_db, "SELECT grade, achieved FROM players WHERE facebook_id = ?1");
-        find.Bind(1, facebookId);
-        const int rc = find.Step();
-        const bool known = rc == SQLITE_ROW;
-        ok = known || rc == SQLITE_DONE;
-        if (known) {
-            bestGrade = find.Int(0);
-            achieved = find.Int(1);
-        }
-        if (ok && (!known || grade > bestGrade)) {
-            SqlStatement next(_db, "SELECT COALESCE(MAX(achieved), 0) + 1 FROM players");
-            ok = next.Step() == SQLITE_ROW;
-            achieved = ok ? next.Int(0) : 0;
-            bestGrade = grade;
-            if (ok && known) {
-                SqlStatement update(_db, "UPDATE players SET grade = ?2, level = ?3, country = ?4, achieved = ?5 "
-                                      "WHERE facebook_id = ?1");
-                update.Bind(1, facebookId);
-                update.Bind(2, static_cast<long long>(grade));
-                update.Bind(3, level);
-                update.Bind(4, country);
-                update.Bind(5, achieved);
-                ok = update.Step() == SQLITE_DONE;
-            } else if (ok) {
-                // No social service here to ask for a name: a stable short one from the id.
-                SqlStatement insert(_db, "INSERT INTO players (facebook_id, name, head, grade, level, country, achieved) "
-                                      "VALUES (?1, ?2, '', ?3, ?4, ?5, ?6)");
-                insert.Bind(1, facebookId);
-                insert.Bind(2, "Player " + EncryptUtil::MD5(facebookId).substr(0, 6));
-                insert.Bind(3, static_cast<long long>(grade));
-                insert.Bind(4, level);
-                insert.Bind(5, country);
-                insert.Bind(6, achieved);
-                ok = insert.Step() == SQLITE_DONE;
-            }
-        }
-    }
+    // No social service here to ask for a name: a stable short one from the id.
+    const std::string name = "Player " + EncryptUtil::MD5(facebookId).substr(0, 6);
     int result = -1;
-    if (ok) {
-        SqlStatement rank(_db, "SELECT COUNT(*) FROM players WHERE grade > ?1 OR (grade = ?1 AND achieved < ?2)");
-        rank.Bind(1, bestGrade);
-        rank.Bind(2, achieved);
-        ok = rank.Step() == SQLITE_ROW;
-        if (ok) result = static_cast<int>(rank.Int(0)) + 1;
-    }
-    if (!Exec(ok ? "COMMIT" : "ROLLBACK")) {
-        Exec("ROLLBACK");
-        return -1;
-    }
-    return ok ? result : -1;
+    const bool stored = db::InTransaction(*c, [&](db::Connection& t, bool& retry) {
+        const db::Result up = t.Run(_upsert, {std::string_view(facebookId), std::string_view(name), static_cast<long long>(grade),
+                                              std::string_view(level), std::string_view(country)});
+        if (!up.ok()) {
+            retry = up.retryable();
+            return false;
+        }
+        const db::Result best = t.Run("SELECT grade, achieved FROM players WHERE facebook_id = $1", {std::string_view(facebookId)});
+        if (!best.ok() || best.rows() != 1) {
+            retry = best.retryable();
+            return false;
+        }
+        const db::Result rank = t.Run(RANK, {best.Int(0, 0), best.Int(0, 1)});
+        if (!rank.ok() || rank.rows() != 1) {
+            retry = rank.retryable();
+            return false;
+        }
+        result = static_cast<int>(rank.Int(0, 0)) + 1;
+        return true;
+    });
+    return stored ? result : -1;
 }
 
 bool LeaderboardStore::TopTen(std::vector<PersonInfo>& out) {
-    std::lock_guard<std::mutex> guard(_lock);
     out.clear();
-    if (!_db) return false;
-    SqlStatement top(_db, "SELECT facebook_id, grade, level, country, name, head FROM players "
-                       "ORDER BY grade DESC, achieved ASC LIMIT ?1");
-    top.Bind(1, static_cast<long long>(TOP_COUNT));
-    int rc;
-    while ((rc = top.Step()) == SQLITE_ROW) {
+    db::Lease c = _db.Acquire();
+    if (!c) return false;
+    const db::Result top = c->Run("SELECT facebook_id, grade, level, country, name, head FROM players "
+                                  "ORDER BY grade DESC, achieved ASC LIMIT $1",
+                                  {static_cast<long long>(TOP_COUNT)});
+    if (!top.ok()) return false;
+    for (int r = 0; r < top.rows(); ++r) {
         PersonInfo p;
-        p.facebookId = top.Text(0);
-        p.grade = static_cast<int>(top.Int(1));
-        p.level = top.Text(2);
-        p.country = top.Text(3);
-        p.name = top.Text(4);
-        p.head = top.Text(5);
-        p.rank = static_cast<int>(out.size()) + 1;
+        p.facebookId = top.Text(r, 0);
+        p.grade = static_cast<int>(top.Int(r, 1));
+        p.level = top.Text(r, 2);
+        p.country = top.Text(r, 3);
+        p.name = top.Text(r, 4);
+        p.head = top.Text(r, 5);
+        p.rank = r + 1;
         out.push_back(std::move(p));
     }
-    return rc == SQLITE_DONE;
+    return true;
 }
 
 bool LeaderboardStore::AddEvent(const std::string& query, const std::vector<std::pair<std::string, std::string>>& params) {
-    std::lock_guard<std::mutex> guard(_lock);
-    if (!_db || !Exec("BEGIN IMMEDIATE")) return false;
-    bool ok;
-    {
-        SqlStatement event(_db, "INSERT INTO events (received_at, query) VALUES (?1, ?2)");
-        event.Bind(1, static_cast<long long>(std::time(nullptr)));
-        event.Bind(2, query);
-        ok = event.Step() == SQLITE_DONE;
-    }
-    const long long id = sqlite3_last_insert_rowid(_db);
-    for (std::size_t i = 0; ok && i < params.size(); ++i) {
-        SqlStatement param(_db, "INSERT INTO event_params (event_id, position, name, value) VALUES (?1, ?2, ?3, ?4)");
-        param.Bind(1, id);
-        param.Bind(2, static_cast<long long>(i));
-        param.Bind(3, params[i].first);
-        param.Bind(4, params[i].second);
-        ok = param.Step() == SQLITE_DONE;
-    }
-    if (!Exec(ok ? "COMMIT" : "ROLLBACK")) {
-        Exec("ROLLBACK");
-        return false;
-    }
-    return ok;
+    db::Lease c = _db.Acquire();
+    if (!c) return false;
+    const long long now = static_cast<long long>(std::time(nullptr));
+    return db::InTransaction(*c, [&](db::Connection& t, bool& retry) {
+        const db::Result event = t.Run("INSERT INTO events (received_at, query) VALUES ($1, $2) RETURNING id",
+                                       {now, std::string_view(query)});
+        if (!event.ok() || event.rows() != 1) {
+            retry = event.retryable();
+            return false;
+        }
+        const long long id = event.Int(0, 0);
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            const db::Result param = t.Run("INSERT INTO event_params (event_id, position, name, value) VALUES ($1, $2, $3, $4)",
+                                           {id, static_cast<long long>(i), std::string_view(params[i].first),
+                                            std::string_view(params[i].second)});
+            if (!param.ok()) {
+                retry = param.retryable();
+                return false;
+            }
+        }
+        return true;
+    });
 }
 
 int LeaderboardStore::Count(const char* sql) {
-    std::lock_guard<std::mutex> guard(_lock);
-    if (!_db) return -1;
-    SqlStatement s(_db, sql);
-    return s.Step() == SQLITE_ROW ? static_cast<int>(s.Int(0)) : -1;
+    db::Lease c = _db.Acquire();
+    if (!c) return -1;
+    const db::Result r = c->Run(sql);
+    return r.ok() && r.rows() == 1 ? static_cast<int>(r.Int(0, 0)) : -1;
 }
 
 int LeaderboardStore::PlayerCount() { return Count("SELECT COUNT(*) FROM players"); }

@@ -1,28 +1,22 @@
-// The companion server's SQLite database: each player's best score for the leaderboard and
-// every statistics event with its query parameters. CompanionServer calls it from
-// httplib's worker threads; every call takes the store's lock. Prepared statements only.
+// The companion server's leaderboard and statistics rows: each player's best score and
+// every statistics event with its query parameters, in the server's db::Database.
+// CompanionServer calls it from httplib's worker threads, and several server processes may
+// share one PostgreSQL database: each write is one transaction, an upload one atomic upsert.
 #pragma once
 
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Database.h"
 #include "online/LeaderBoardRecords.h"
-
-struct sqlite3;
 
 class LeaderboardStore {
 public:
     static constexpr int TOP_COUNT = 10;
 
-    LeaderboardStore() = default;
-    ~LeaderboardStore();
-    LeaderboardStore(const LeaderboardStore&) = delete;
-    LeaderboardStore& operator=(const LeaderboardStore&) = delete;
-
-    // Opens (creating when absent) the database and its tables. False with a message.
-    bool Open(const std::string& path, std::string& error);
+    // The database (already migrated) is not owned and must outlive the store.
+    explicit LeaderboardStore(db::Database& database);
 
     // Keeps the better of the stored and the given grade (with that upload's level and
     // country) for a player with an id, and returns the player's rank (1-based); an empty
@@ -42,9 +36,8 @@ public:
     int EventCount();
 
 private:
-    bool Exec(const char* sql);
     int Count(const char* sql);
 
-    sqlite3* _db = nullptr;
-    std::mutex _lock;
+    db::Database& _db;
+    std::string _upsert;
 };

@@ -16,11 +16,14 @@
 #include "AdNetwork.h"
 #include "AdStore.h"
 #include "CompanionServer.h"
+#include "Database.h"
 #include "DemoPlayers.h"
+#include "HealthCheck.h"
 #include "IdentityService.h"
 #include "BrowserAccess.h"
 #include "IdentityStore.h"
 #include "LeaderboardStore.h"
+#include "Migrations.h"
 #include "RemoteConfigFile.h"
 #include "online/BuildSettings.h"
 
@@ -35,10 +38,13 @@
 namespace {
 
 constexpr const char* USAGE =
-    "usage: pelmora-server --db FILE [--port P] [--config FILE] [--host ADDRESS] [--ads DIR]\n"
-    "                      [--ad-fill-rate PERCENT] [--ad-fill-delay-ms N] [--remote-config FILE]\n"
-    "                      [--public-url URL] [--demo-players N] [--allow-origin ORIGIN]\n"
-    "  --db FILE                SQLite database (made when absent)\n"
+    "usage: pelmora-server --db FILE|postgresql://URL [--db-connections N] [--port P] [--config FILE]\n"
+    "                      [--host ADDRESS] [--ads DIR] [--ad-fill-rate PERCENT] [--ad-fill-delay-ms N]\n"
+    "                      [--remote-config FILE] [--public-url URL] [--demo-players N]\n"
+    "                      [--allow-origin ORIGIN]\n"
+    "  --db FILE                SQLite database file (made when absent), for one server process\n"
+    "  --db postgresql://URL    PostgreSQL database (a libpq URL) that several servers may share\n"
+    "  --db-connections N       PostgreSQL connections this process keeps, 1-100 (default 8)\n"
     "  --port P                 port to listen on (default 8787; 0 picks a free one)\n"
     "  --config FILE            build settings file with the shared key and token constants\n"
     "  --host ADDRESS           address to bind (default 127.0.0.1)\n"
@@ -53,6 +59,7 @@ constexpr const char* USAGE =
 
 struct Options {
     std::string db;
+    int dbConnections = db::Database::DEFAULT_CONNECTIONS;
     std::string config;
     std::string host = "127.0.0.1";
     int port = 8787;
@@ -63,6 +70,8 @@ struct Options {
     int demoPlayers = 0;
     std::vector<std::string> allowedOrigins;
 };
+
+constexpr int MAX_DB_CONNECTIONS = 100;
 
 bool ParseInt(const char* text, long low, long high, int& out) {
     char* end = nullptr;
@@ -84,6 +93,11 @@ bool ParseOptions(int argc, char** argv, Options& out) {
         const char* value = argv[++i];
         if (arg == "--db") {
             out.db = value;
+        } else if (arg == "--db-connections") {
+            if (!ParseInt(value, 1, MAX_DB_CONNECTIONS, out.dbConnections)) {
+                std::fprintf(stderr, "pelmora-server: bad connection count '%s' (1-%d)\n", value, MAX_DB_CONNECTIONS);
+                return false;
+            }
         } else if (arg == "--config") {
             out.config = value;
         } else if (arg == "--host") {
@@ -159,13 +173,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pelmora-server: %s\n", error.c_str());
         return 2;
     }
-    LeaderboardStore store;
-    AdStore adStore;
-    IdentityStore identity;
-    if (!store.Open(options.db, error) || !adStore.Open(options.db, error) || !identity.Open(options.db, error)) {
+    // Messages name the database without its password.
+    const std::string dbName = db::Database::Redacted(options.db);
+    std::unique_ptr<db::Database> database = db::Database::Open(options.db, error, options.dbConnections);
+    if (!database) {
         std::fprintf(stderr, "pelmora-server: %s\n", error.c_str());
         return 1;
     }
+    if (!Migrations::Apply(*database, error)) {
+        std::fprintf(stderr, "pelmora-server: %s: %s\n", dbName.c_str(), error.c_str());
+        return 1;
+    }
+    LeaderboardStore store(*database);
+    AdStore adStore(*database);
+    IdentityStore identity(*database);
     if (options.demoPlayers > 0) {
         const int made = DemoPlayers::Seed(identity, store, options.demoPlayers, error);
         if (made < 0) {
@@ -210,6 +231,8 @@ int main(int argc, char** argv) {
     ads.Route(server);
     BrowserAccess browsers(options.allowedOrigins);
     browsers.Route(server);
+    HealthCheck health(*database);
+    health.Route(server);
 
     // Tests and scripts wait for this line to learn the port.
     std::printf("pelmora-server listening on %s:%d\n", options.host.c_str(), port);
