@@ -33,7 +33,7 @@ double LoadReport::Achieved() const {
             if (s > 0) answered += n;
         }
     }
-    const double window = std::max(seconds, elapsed);
+    const double window = std::max(seconds, sendWindow);
     return window > 0 ? static_cast<double>(answered) / window : 0;
 }
 
@@ -77,7 +77,8 @@ std::string LoadReport::Text() {
     std::string out = "load: " + std::to_string(targets) + " target(s), " + std::to_string(connections) +
                       " connections, mix " + mix + "\n";
     out += "rate " + Fixed(rate) + "/s for " + Fixed(seconds) + " s, achieved " + Fixed(Achieved()) + "/s, " +
-           std::to_string(Errors()) + " error(s)\n";
+           std::to_string(Errors()) + " error(s); last request sent at " + Fixed(sendWindow, 2) +
+           " s, last answer at " + Fixed(elapsed, 2) + " s\n";
     out += "latency in ms; from the scheduled time (p50 p90 p99 max), then from the send (p50 p99)\n";
     out += "kind         sent      p50      p90      p99      max  sentp50  sentp99  answers\n";
     for (int i = 0; i < REQUEST_KINDS; ++i) {
@@ -85,9 +86,12 @@ std::string LoadReport::Text() {
     }
     Kind all = Overall();
     out += Line("all", all);
-    for (const auto& [e, n] : all.errors) out += "error " + e + ": " + std::to_string(n) + "\n";
-    const auto& reg = kinds[static_cast<int>(RequestKind::Register)].errors;
-    for (const auto& [e, n] : reg) out += "registration error " + e + ": " + std::to_string(n) + "\n";
+    for (int i = 0; i < REQUEST_KINDS; ++i) {
+        for (const auto& [e, n] : kinds[i].errors) {
+            out += std::string("error ") + KindName(static_cast<RequestKind>(i)) + " " + e + ": " + std::to_string(n) +
+                   "\n";
+        }
+    }
     return out;
 }
 
@@ -96,6 +100,7 @@ nlohmann::json LoadReport::Json() {
     j["rate"] = rate;
     j["seconds"] = seconds;
     j["elapsed"] = elapsed;
+    j["sendWindow"] = sendWindow;
     j["achieved"] = Achieved();
     j["targets"] = targets;
     j["connections"] = connections;

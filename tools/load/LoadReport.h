@@ -29,13 +29,19 @@ public:
     double rate = 0;
     double seconds = 0;     // the scheduled window
     double elapsed = 0;     // from the first scheduled request to the last answer
+    // From the first scheduled request to the last one leaving: longer than seconds when
+    // every worker was busy and requests waited in the generator.
+    double sendWindow = 0;
     int targets = 0;
     int connections = 0;
     std::string mix;
 
     Kind Overall() const;  // the timed kinds: registration left out
     long long Errors() const;
-    double Achieved() const;  // scheduled requests answered, a second, over the window
+    // Scheduled requests answered, a second, over the longer of seconds and sendWindow: a
+    // lone slow answer after the last send does not lower it, a server that holds every
+    // worker does.
+    double Achieved() const;
 
     std::string Text();
     nlohmann::json Json();

@@ -50,7 +50,7 @@ public:
     std::vector<std::unique_ptr<httplib::Client>> clients;
     std::array<LoadReport::Kind, REQUEST_KINDS> kinds;
     Clock::time_point lastAnswer{};
-    std::mt19937 random;
+    Clock::time_point lastSent{};
 
 private:
     static Answer Read(const httplib::Result& r) {
@@ -80,6 +80,7 @@ void LoadRun::Record(Worker& w, RequestKind kind, Clock::time_point scheduled, C
     LoadReport::Kind& k = w.kinds[static_cast<int>(kind)];
     ++k.sent;
     ++k.statuses[a.status];
+    if (kind != RequestKind::Register) w.lastSent = std::max(w.lastSent, sent);
     if (a.status == 0) {
         ++k.errors["transport: " + a.error];
         return;
@@ -106,17 +107,23 @@ bool LoadRun::Register(std::string& error) {
             Worker& w = *workers[t];
             for (int i = t; i < _options.players; i += threads) {
                 const int target = i % static_cast<int>(_options.targets.size());
-                // Unique per run, 2-20 characters as the identity service wants.
-                const std::string name = "L" + _runId + "-" + std::to_string(i);
-                const Clock::time_point sent = Clock::now();
-                const Answer a = w.Post(target, "/identity/register", GameTraffic::RegisterBody(name));
-                const nlohmann::json j = nlohmann::json::parse(a.body, nullptr, false);
-                Player p{Text(j, "userId"), Text(j, "accessToken")};
-                const bool ok = a.status == 200 && !p.userId.empty() && !p.accessToken.empty();
-                Record(w, RequestKind::Register, sent, sent, a, ok);
-                if (ok) {
-                    _players[i] = std::move(p);
-                } else {
+                // Setup, not measurement: a refused or dropped registration is tried again
+                // under a new name (the first may have made an account whose token was lost).
+                for (int attempt = 0; attempt < 3; ++attempt) {
+                    // Unique per run, 2-20 characters as the identity service wants.
+                    const std::string name =
+                        "L" + _runId + "-" + std::to_string(i) + (attempt ? "r" + std::to_string(attempt) : "");
+                    const Clock::time_point sent = Clock::now();
+                    const Answer a = w.Post(target, "/identity/register", GameTraffic::RegisterBody(name));
+                    const nlohmann::json j = nlohmann::json::parse(a.body, nullptr, false);
+                    Player p{Text(j, "userId"), Text(j, "accessToken")};
+                    const bool ok = a.status == 200 && !p.userId.empty() && !p.accessToken.empty();
+                    Record(w, RequestKind::Register, sent, sent, a, ok);
+                    if (ok) {
+                        _players[i] = std::move(p);
+                        failures[i].clear();
+                        break;
+                    }
                     failures[i] = a.status ? "status " + std::to_string(a.status) : a.error;
                 }
             }
@@ -308,11 +315,13 @@ bool LoadRun::Run(std::string& error) {
     }
     Schedule();
     for (auto& t : pool) t.join();
-    Clock::time_point last = _start;
+    Clock::time_point last = _start, lastSent = _start;
     for (auto& w : workers) {
         for (int i = 0; i < REQUEST_KINDS; ++i) _report.kinds[i].Append(w->kinds[i]);
         last = std::max(last, w->lastAnswer);
+        lastSent = std::max(lastSent, w->lastSent);
     }
     _report.elapsed = std::chrono::duration<double>(last - _start).count();
+    _report.sendWindow = std::chrono::duration<double>(lastSent - _start).count();
     return true;
 }
