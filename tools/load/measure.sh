@@ -65,8 +65,12 @@ start_replica() {
   pids+=($!)
   local i
   for i in $(seq 1 200); do
-    if grep -q "listening on" "$out" 2>/dev/null; then
-      ports+=("$(sed -n 's/.*listening on .*:\([0-9]*\)$/\1/p' "$out" | head -n 1)")
+    # A whole line (ended by its newline), so the port is not read half written.
+    if [ "$(wc -l <"$out")" -ge 1 ]; then
+      local port
+      port=$(head -n 1 "$out" | sed -n 's/.*listening on [^ ]*:\([0-9][0-9]*\)$/\1/p')
+      [ -n "$port" ] || break
+      ports+=("$port")
       return 0
     fi
     kill -0 "${pids[-1]}" 2>/dev/null || break
