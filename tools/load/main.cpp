@@ -2,6 +2,7 @@
 // report, and the count check of what the servers stored. Exit status: 0 done (and the
 // check passed when asked for), 1 the check found a loss or a duplicate, 2 bad options
 // or the run or check could not be made.
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -14,6 +15,8 @@
 #include "online/BuildSettings.h"
 
 int main(int argc, char** argv) {
+    // A replica killed mid-run must show up as transport errors, not end the run.
+    std::signal(SIGPIPE, SIG_IGN);
     LoadOptions options;
     std::string error;
     if (!options.Parse(argc, argv, error)) {
