@@ -134,6 +134,8 @@ for config in $configs; do
     held=$(awk -v a="$achieved" -v r="$rate" -v p="$p99" -v l="$p99_limit" -v e="$errors" -v c="$check" \
       'BEGIN { print (p < l && e == 0 && a >= 0.95 * r && c == "passed") ? "yes" : "no" }')
     printf '%-9s %7s %9s %8s %8s %7s %-7s %s\n' "$config" "$rate" "$achieved" "$p50" "$p99" "$errors" "$check" "$held"
+    # Why a step was not held: its errors and, for a failed check, what the check found.
+    if [ "$held" != yes ]; then grep '^error ' <<<"$out" | sed "s/^/  $config $rate: /" || true; fi
     if [ "$check" != passed ]; then grep '^check' <<<"$out" >&2 || true; fi
     [ "$held" = yes ] || break
     best=$rate
