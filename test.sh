@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the tests with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test through CTest; arguments go to ctest.
+# UndefinedBehaviorSanitizer, and runs every test through CTest (the server's against a
+# throwaway PostgreSQL cluster too); arguments go to ctest.
 # When the web build is there (./web.sh made build/web/), it is brought up to date and
 # tested in headless Chromium too.
 set -euo pipefail
@@ -8,6 +9,17 @@ cd "$(dirname "$0")"
 bash tools/setup-deps.sh
 cmake --preset asan >/dev/null
 cmake --build --preset asan
+
+# The server's tests run on SQLite and on PostgreSQL: a throwaway cluster for this run
+# (tools/pg-cluster.sh), stopped and removed on exit however the tests end. A cluster
+# named in PELMORA_TEST_POSTGRES is used instead.
+if [ -z "${PELMORA_TEST_POSTGRES:-}" ]; then
+  pg_dir=$(mktemp -d /tmp/pelmora-pg.XXXXXX)
+  trap 'tools/pg-cluster.sh stop "$pg_dir"' EXIT
+  trap 'exit 130' INT TERM
+  PELMORA_TEST_POSTGRES=$(tools/pg-cluster.sh start "$pg_dir")
+  export PELMORA_TEST_POSTGRES
+fi
 ctest --preset asan "$@"
 
 if [ -f build/web/pelmora.js ]; then

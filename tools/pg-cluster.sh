@@ -40,6 +40,9 @@ usage() {
 
 [ $# -eq 2 ] || usage
 command=$1
+if [ "$command" = stop ] && [ ! -d "$2" ]; then
+  exit 0
+fi
 dir=$(cd "$2" && pwd)
 
 case "$command" in

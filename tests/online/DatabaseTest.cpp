@@ -243,6 +243,26 @@ TEST(DatabaseOpen, ABrokenPostgresConnectionIsReplaced) {
     EXPECT_EQ(r.Int(0, 0), 1);
 }
 
+TEST(DatabaseOpen, AnIdleConnectionTheServerEndedIsNotHandedOut) {
+    TestDatabase store;
+    if (TestDatabase::ClusterUrl().empty()) GTEST_SKIP() << TestDatabase::NO_CLUSTER;
+    ASSERT_TRUE(store.Make(db::Engine::Postgres)) << store.error();
+    auto database = store.Open(1);
+    ASSERT_TRUE(database);
+    const std::string pid = database->Acquire()->Run("SELECT pg_backend_pid()").Text(0, 0);
+    // Ended from another session while it sits in the pool, as a server restart would.
+    std::string error;
+    auto admin = db::Database::Open(TestDatabase::ClusterUrl(), error, 1);
+    ASSERT_TRUE(admin) << error;
+    ASSERT_TRUE(admin->Acquire()->Run("SELECT pg_terminate_backend(CAST($1 AS INTEGER), 5000)", {std::string_view(pid)}).ok());
+    // The first statement after it already works: no request pays for the dead connection.
+    auto c = database->Acquire(5s);
+    ASSERT_TRUE(c);
+    const db::Result r = c->Run("SELECT pg_backend_pid()");
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_NE(r.Text(0, 0), pid);
+}
+
 TEST(DatabaseOpen, FailuresAreReportedWithoutThePassword) {
     TempDir dir;
     struct Case {

@@ -75,6 +75,8 @@ public:
     // What the server's --db takes, and db::Database::Open.
     const std::string& target() const { return _target; }
     const std::string& error() const { return _error; }
+    // The PostgreSQL database's name (empty on SQLite).
+    const std::string& name() const { return _name; }
     db::Engine engine() const { return _engine; }
     const TempDir& dir() const { return _dir; }
 

@@ -95,15 +95,22 @@ Answer IdentityService::LogIn(const std::string* name, const std::string* code) 
     }
     const std::string trimmed = TrimSpaces(*name);
     const std::string key = IdentityStore::NameKey(trimmed);
-    if (!TakeTry(key)) return Error(429, "Too many tries. Wait a minute.");
+    const long long nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::system_clock::now().time_since_epoch()).count();
+    long long tryId = 0;
+    switch (_store.TakeTry(key, nowMs, std::chrono::milliseconds(FAILURE_WINDOW).count(), MAX_FAILURES, tryId)) {
+        case IdentityStore::Result::Ok: break;
+        case IdentityStore::Result::Taken: return Error(429, "Too many tries. Wait a minute.");
+        default: return StorageError();
+    }
     IdentityStore::Account account;
     std::string token;
     switch (_store.LogIn(trimmed, *code, account, token)) {
         case IdentityStore::Result::Ok: break;
         case IdentityStore::Result::Missing: return Error(401, WRONG_CODE);  // the try stays counted
-        default: ForgiveTry(key); return StorageError();
+        default: _store.ForgiveTry(tryId); return StorageError();
     }
-    ForgiveTry(key);
+    _store.ForgiveTry(tryId);
     Ordered j = Profile(account, _publicUrl);
     j["accessToken"] = token;
     return {200, LeaderBoardJson::Dump(j)};
@@ -145,31 +152,6 @@ bool IdentityService::Avatar(const std::string& path, std::string& png) {
     if (!IsLowerHex(userId) || _store.FindById(userId, account) != IdentityStore::Result::Ok) return false;
     png = AvatarPainter::Paint(userId);
     return true;
-}
-
-bool IdentityService::TakeTry(const std::string& key) {
-    const auto now = std::chrono::steady_clock::now();
-    std::lock_guard<std::mutex> guard(_triesLock);
-    // Names nobody tries any more are swept now and then, so probing many names stays bounded.
-    if (_failures.size() > 4096) {
-        for (auto it = _failures.begin(); it != _failures.end();) {
-            it = (it->second.empty() || now - it->second.back() >= FAILURE_WINDOW) ? _failures.erase(it) : std::next(it);
-        }
-    }
-    auto& times = _failures[key];
-    while (!times.empty() && now - times.front() >= FAILURE_WINDOW) times.pop_front();
-    if (times.size() >= static_cast<std::size_t>(MAX_FAILURES)) return false;
-    // Counted before the check, so parallel tries cannot pass the limit.
-    times.push_back(now);
-    return true;
-}
-
-void IdentityService::ForgiveTry(const std::string& key) {
-    std::lock_guard<std::mutex> guard(_triesLock);
-    const auto it = _failures.find(key);
-    if (it == _failures.end() || it->second.empty()) return;
-    it->second.pop_back();
-    if (it->second.empty()) _failures.erase(it);
 }
 
 void IdentityService::Route(httplib::Server& server) {

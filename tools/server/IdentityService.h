@@ -1,14 +1,12 @@
 // The identity service's routes under /identity/: register, log in with a name and code
-// (with a limit on failures per name), me, a fresh code, log out, and the avatars. main()
+// (with a limit on failures per name, counted in the database for every replica), me, a
+// fresh code, log out, and the avatars. main()
 // routes it beside CompanionServer; the handlers take plain strings so each path is one
 // call. Secrets travel only in form bodies and are never logged.
 #pragma once
 
 #include <chrono>
-#include <deque>
-#include <mutex>
 #include <string>
-#include <unordered_map>
 
 #include "IdentityStore.h"
 
@@ -49,12 +47,6 @@ public:
     void Route(httplib::Server& server);
 
 private:
-    // Reserves one try for the name; false when the name has used up its failures.
-    bool TakeTry(const std::string& key);
-    void ForgiveTry(const std::string& key);
-
     IdentityStore& _store;
     std::string _publicUrl;
-    std::mutex _triesLock;
-    std::unordered_map<std::string, std::deque<std::chrono::steady_clock::time_point>> _failures;
 };

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "SqlDialect.h"
 #include "platform/Log.h"
 
 namespace {
@@ -261,4 +262,46 @@ bool IdentityStore::Revoke(const std::string& token) {
     db::Lease c = _db.Acquire();
     if (!c) return false;
     return c->Run("DELETE FROM access_tokens WHERE token_hash = $1", {std::string_view(Sha256Hex(token))}).ok();
+}
+
+IdentityStore::Result IdentityStore::TakeTry(const std::string& key, long long nowMs, long long windowMs, int max,
+                                             long long& tryId) {
+    db::Lease c = _db.Acquire();
+    if (!c) return Result::Failure;
+    const char* lock = SqlDialect::TakeTurns(_db.engine());
+    const long long since = nowMs - windowMs;
+    Result result = Result::Failure;
+    const bool committed = db::InTransaction(*c, [&](db::Connection& t, bool& retry) {
+        result = Result::Failure;
+        auto failed = [&](const db::Result& r) {
+            retry = r.retryable();
+            return false;
+        };
+        if (lock) {
+            const db::Result locked = t.Run(lock, {SqlDialect::TRIES_LOCK});
+            if (!locked.ok()) return failed(locked);
+        }
+        // Tries older than the window count for nobody: swept, so probing many names stays bounded.
+        const db::Result swept = t.Run("DELETE FROM login_tries WHERE tried_at <= $1", {since});
+        if (!swept.ok()) return failed(swept);
+        const db::Result counted = t.Run("SELECT COUNT(*) FROM login_tries WHERE name_key = $1", {std::string_view(key)});
+        if (!counted.ok()) return failed(counted);
+        if (counted.Int(0, 0) >= max) {
+            result = Result::Taken;
+            return true;
+        }
+        const db::Result taken = t.Run("INSERT INTO login_tries (name_key, tried_at) VALUES ($1, $2) RETURNING id",
+                                       {std::string_view(key), nowMs});
+        if (!taken.ok() || taken.rows() != 1) return failed(taken);
+        tryId = taken.Int(0, 0);
+        result = Result::Ok;
+        return true;
+    });
+    return committed ? result : Result::Failure;
+}
+
+bool IdentityStore::ForgiveTry(long long tryId) {
+    db::Lease c = _db.Acquire();
+    if (!c) return false;
+    return c->Run("DELETE FROM login_tries WHERE id = $1", {tryId}).ok();
 }

@@ -48,6 +48,14 @@ public:
     // Forgets this one token; false only on a database failure.
     bool Revoke(const std::string& token);
 
+    // Reserves one login try for a name key at nowMs (Unix milliseconds), counted with
+    // every replica's: Taken when the key already has max tries younger than window, else
+    // Ok with the try's id. Counted before the code is checked, so parallel tries cannot
+    // pass the limit.
+    Result TakeTry(const std::string& key, long long nowMs, long long windowMs, int max, long long& tryId);
+    // Takes back a try that turned out not to be a failure. False on a database failure.
+    bool ForgiveTry(long long tryId);
+
 private:
     // One account found by a statement whose first two columns are user_id and name.
     Result FindOne(const char* sql, const std::string& value, Account& account, bool* demo);

@@ -5,15 +5,6 @@
 #include "SqlDialect.h"
 #include "online/EncryptUtil.h"
 
-namespace {
-
-// Rows ranked before (grade, achieved): two range counts over the index players_order.
-constexpr const char* RANK =
-    "SELECT (SELECT COUNT(*) FROM players WHERE grade > $1) + "
-    "(SELECT COUNT(*) FROM players WHERE grade = $1 AND achieved < $2)";
-
-}  // namespace
-
 LeaderboardStore::LeaderboardStore(db::Database& database)
     : _db(database),
       // One statement decides against the stored row, so two uploads racing for one
@@ -36,7 +27,15 @@ int LeaderboardStore::Upload(const std::string& facebookId, int grade, const std
     // No social service here to ask for a name: a stable short one from the id.
     const std::string name = "Player " + EncryptUtil::MD5(facebookId).substr(0, 6);
     int result = -1;
+    const char* lock = SqlDialect::TakeTurns(_db.engine());
     const bool stored = db::InTransaction(*c, [&](db::Connection& t, bool& retry) {
+        if (lock) {
+            const db::Result locked = t.Run(lock, {SqlDialect::BOARD_LOCK});
+            if (!locked.ok()) {
+                retry = locked.retryable();
+                return false;
+            }
+        }
         const db::Result up = t.Run(_upsert, {std::string_view(facebookId), std::string_view(name), static_cast<long long>(grade),
                                               std::string_view(level), std::string_view(country)});
         if (!up.ok()) {
@@ -48,7 +47,7 @@ int LeaderboardStore::Upload(const std::string& facebookId, int grade, const std
             retry = best.retryable();
             return false;
         }
-        const db::Result rank = t.Run(RANK, {best.Int(0, 0), best.Int(0, 1)});
+        const db::Result rank = t.Run(RANK_QUERY, {best.Int(0, 0), best.Int(0, 1)});
         if (!rank.ok() || rank.rows() != 1) {
             retry = rank.retryable();
             return false;
@@ -63,9 +62,7 @@ bool LeaderboardStore::TopTen(std::vector<PersonInfo>& out) {
     out.clear();
     db::Lease c = _db.Acquire();
     if (!c) return false;
-    const db::Result top = c->Run("SELECT facebook_id, grade, level, country, name, head FROM players "
-                                  "ORDER BY grade DESC, achieved ASC LIMIT $1",
-                                  {static_cast<long long>(TOP_COUNT)});
+    const db::Result top = c->Run(TOP_QUERY, {static_cast<long long>(TOP_COUNT)});
     if (!top.ok()) return false;
     for (int r = 0; r < top.rows(); ++r) {
         PersonInfo p;

@@ -14,6 +14,14 @@
 class LeaderboardStore {
 public:
     static constexpr int TOP_COUNT = 10;
+    // The two reads of the board, for checks of their query plans: rows ranked before
+    // ($1 grade, $2 achieved) as two range counts over the index players_order, and the
+    // best $1 rows in its order.
+    static constexpr const char* RANK_QUERY =
+        "SELECT (SELECT COUNT(*) FROM players WHERE grade > $1) + "
+        "(SELECT COUNT(*) FROM players WHERE grade = $1 AND achieved < $2)";
+    static constexpr const char* TOP_QUERY =
+        "SELECT facebook_id, grade, level, country, name, head FROM players ORDER BY grade DESC, achieved ASC LIMIT $1";
 
     // The database (already migrated) is not owned and must outlive the store.
     explicit LeaderboardStore(db::Database& database);

@@ -6,9 +6,6 @@
 
 namespace {
 
-// Any number, the same in every replica: the lock that serialises their migrations.
-constexpr long long ADVISORY_LOCK_KEY = 0x70656C6D6F7261;  // "pelmora"
-
 // The list of schema changes. Append only.
 const Migrations::Step STEPS[] = {
     {1, "the leaderboard, statistics, identity and house-ad tables",
@@ -64,6 +61,15 @@ const Migrations::Step STEPS[] = {
      "CREATE INDEX IF NOT EXISTS players_achieved ON players (achieved);",
      "CREATE SEQUENCE IF NOT EXISTS players_achieved;"
      "SELECT setval('players_achieved', (SELECT COALESCE(MAX(achieved), 0) + 1 FROM players), false);"},
+    // Failed logins counted for every replica alike (they were kept in each process's memory).
+    {3, "the login tries",
+     "CREATE TABLE IF NOT EXISTS login_tries ("
+     "  id {id},"
+     "  name_key TEXT NOT NULL,"
+     "  tried_at {int} NOT NULL);"
+     "CREATE INDEX IF NOT EXISTS login_tries_name ON login_tries (name_key, tried_at);"
+     "CREATE INDEX IF NOT EXISTS login_tries_time ON login_tries (tried_at);",
+     nullptr, nullptr},
 };
 
 }  // namespace
@@ -96,8 +102,8 @@ bool Migrations::Apply(db::Database& database, std::string& error, int upTo) {
             retry = r.retryable();
             return false;
         };
-        if (engine == db::Engine::Postgres) {
-            const db::Result locked = c.Run("SELECT pg_advisory_xact_lock($1)", {ADVISORY_LOCK_KEY});
+        if (const char* lock = SqlDialect::TakeTurns(engine)) {
+            const db::Result locked = c.Run(lock, {SqlDialect::SCHEMA_LOCK});
             if (!locked.ok()) return failed(locked, "cannot lock the schema");
         }
         const db::Result table = c.Script(SqlDialect::Ddl(

@@ -1,6 +1,7 @@
 #include "PostgresDatabase.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,7 +48,18 @@ public:
     ~PostgresConnection() override { PQfinish(_conn); }
 
     Engine engine() const override { return Engine::Postgres; }
-    bool healthy() const override { return _conn && PQstatus(_conn) == CONNECTION_OK && !_broken; }
+    bool healthy() const override {
+        if (!_conn || _broken || PQstatus(_conn) != CONNECTION_OK) return false;
+        // An idle connection the server ended (a restart, an administrator) has its goodbye
+        // waiting on the socket: read it now, so the pool drops the connection before a
+        // request fails on it.
+        // (The goodbye message and the end of the stream may come in separate reads.)
+        for (int reads = 0; reads < 4 && !InTransaction() && PQstatus(_conn) == CONNECTION_OK; ++reads) {
+            pollfd p{PQsocket(_conn), POLLIN, 0};
+            if (::poll(&p, 1, 0) <= 0 || !PQconsumeInput(_conn)) break;
+        }
+        return PQstatus(_conn) == CONNECTION_OK;
+    }
 
     using Connection::Run;
     Result Run(std::string_view sql, const std::vector<Param>& params) override {

@@ -38,3 +38,7 @@ const char* SqlDialect::NextAchieved(db::Engine engine) {
     return engine == db::Engine::Postgres ? "nextval('players_achieved')"
                                           : "(SELECT COALESCE(MAX(achieved), 0) + 1 FROM players)";
 }
+
+const char* SqlDialect::TakeTurns(db::Engine engine) {
+    return engine == db::Engine::Postgres ? "SELECT pg_advisory_xact_lock($1)" : nullptr;
+}
