@@ -90,6 +90,10 @@ public:
     void Terminate() {
         if (_pid > 0) ::kill(_pid, SIGTERM);
     }
+    // A crash: no clean-up, connections cut.
+    void Kill() {
+        if (_pid > 0) ::kill(_pid, SIGKILL);
+    }
     ~ServerProcess() {
         Terminate();
         if (_pid > 0 && WaitExit(std::chrono::seconds(3)) == -1 && _pid > 0) {
