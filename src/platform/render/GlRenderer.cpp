@@ -244,7 +244,7 @@ struct DrawItem {
 };
 
 // A step of the transparent pass: one mesh instance, or a run of quads that share a
-// texture (neighbours in the sorted order merge into one draw).
+// texture and what they use (neighbours in the sorted order merge into one draw).
 struct Pass {
     bool mesh;
     PrimitiveType type;
@@ -258,14 +258,17 @@ struct Pass {
 };
 
 // Appends quads [first, first + count) to the passes, merging them into the last run
-// when it ends where they start and their textures agree (0 agrees with any).
+// when it ends where they start, their textures agree (0 agrees with any) and they use
+// the same features. Runs of different features stay apart: a software rasteriser pays
+// for every feature of a run's program on every pixel of it, so a full-screen dimmer
+// drawn with the glyph and corner code of the labels around it would cost several
+// times what its own plain program does.
 void AddQuads(std::vector<Pass>& passes, int first, int count, GLuint texture, unsigned features, bool opaque = false) {
     if (count <= 0) return;
     Pass* last = passes.empty() ? nullptr : &passes.back();
     if (last && !last->mesh && last->first + last->count == first && last->opaque == opaque &&
-        (last->texture == texture || !texture || !last->texture)) {
+        last->features == features && (last->texture == texture || !texture || !last->texture)) {
         last->count += count;
-        last->features |= features;
         if (!last->texture) last->texture = texture;
         return;
     }
