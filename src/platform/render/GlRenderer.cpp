@@ -948,7 +948,7 @@ void GlRenderer::Impl::BuildUi(Scene& scene, Stats& stats) {
     if (nodes.empty()) return;
     const int width = scene.input.screenWidth(), height = scene.input.screenHeight();
     const float scale = Canvas::ScaleFor(width, height);
-    auto addPass = [&](int first, GLuint texture) { CutQuads(uiPasses, first, texture); };
+    auto addPass = [&](int first, GLuint texture, bool opaque = false) { CutQuads(uiPasses, first, texture, opaque); };
     // Clipping is done on the quads themselves (cut with their texture and shape
     // coordinates), so scroll views need no scissor state and do not split the batches.
     // A turned element is laid out and clipped unturned, then its corners are turned:
@@ -1013,7 +1013,8 @@ void GlRenderer::Impl::BuildUi(Scene& scene, Stats& stats) {
                 shape.y1 = shape.halfHeight;
                 quad(x, r.y, x + w, r.y + r.height, 0.0f, 0.0f, u1, 1.0f, c,
                      img->sprite ? QuadMode::Textured : QuadMode::Solid, shape);
-                addPass(first, img->sprite ? Upload(*img->sprite) : 0);
+                const bool opaque = Byte(c.a) == 255 && shape.radius <= 0.0f && (!img->sprite || !img->sprite->hasAlpha());
+                addPass(first, img->sprite ? Upload(*img->sprite) : 0, opaque);
                 ++stats.uiImages;
             }
         }
@@ -1090,7 +1091,12 @@ void GlRenderer::Impl::DrawUi(Scene& scene, Stats& stats) {
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    bool blending = true;
     for (const Pass& pass : uiPasses) {
+        if (pass.opaque == blending) {
+            blending = !pass.opaque;
+            blending ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+        }
         DrawQuadPass(pass);
         ++stats.drawCalls;
     }
