@@ -252,39 +252,27 @@ struct Pass {
     int count;
     GLuint texture;  // quads: 0 when none of them samples unit 0
     unsigned features;  // quads: QUAD_* bits of what they use
-    float area;         // quads: the screen pixels they cover, overlaps counted twice
     // Quads: each covers what lies under it (alpha 1 everywhere), so blending would
     // give the same pixels and is switched off, sparing the driver the read-back.
     bool opaque;
 };
 
-// Pixels a run may shade with features it does not use before a draw of its own is the
-// cheaper choice: about what a software rasteriser spends on a draw call.
-constexpr float MERGE_PIXELS = 4096.0f;
-
 // Appends quads [first, first + count) to the passes, merging them into the last run
-// when it ends where they start, their textures agree (0 agrees with any) and the
-// merged run would shade few pixels with features they do not need. A software
-// rasteriser pays for every feature of a run's program on every pixel of it: a
-// full-screen dimmer drawn with the glyph and corner code of the labels around it costs
-// several times what its own plain program does.
-void AddQuads(std::vector<Pass>& passes, int first, int count, GLuint texture, unsigned features, float area,
-              bool opaque = false) {
+// when it ends where they start, their textures agree (0 agrees with any) and they use
+// the same features. Runs of different features stay apart: a software rasteriser pays
+// for every feature of a run's program on every pixel of it, so a full-screen dimmer
+// drawn with the glyph and corner code of the labels around it would cost several
+// times what its own plain program does.
+void AddQuads(std::vector<Pass>& passes, int first, int count, GLuint texture, unsigned features, bool opaque = false) {
     if (count <= 0) return;
     Pass* last = passes.empty() ? nullptr : &passes.back();
     if (last && !last->mesh && last->first + last->count == first && last->opaque == opaque &&
-        (last->texture == texture || !texture || !last->texture)) {
-        const unsigned merged = last->features | features;
-        const float wasted = (merged != last->features ? last->area : 0.0f) + (merged != features ? area : 0.0f);
-        if (wasted <= MERGE_PIXELS) {
-            last->count += count;
-            last->features = merged;
-            last->area += area;
-            if (!last->texture) last->texture = texture;
-            return;
-        }
+        last->features == features && (last->texture == texture || !texture || !last->texture)) {
+        last->count += count;
+        if (!last->texture) last->texture = texture;
+        return;
     }
-    passes.push_back({false, PrimitiveType::Quad, first, count, texture, features, area, opaque});
+    passes.push_back({false, PrimitiveType::Quad, first, count, texture, features, opaque});
 }
 
 }  // namespace
@@ -329,10 +317,6 @@ struct GlRenderer::Impl {
     std::vector<DrawItem> opaque, transparent;
     std::vector<Pass> passes, uiPasses;
     unsigned quadFeatures = 0;  // of the quads pushed since the last run was cut
-    float quadArea = 0.0f;      // and the screen pixels they cover
-    // World quads are measured through this (clip space to pixels); UI quads are in pixels.
-    const Matrix4* areaVp = nullptr;
-    float areaWidth = 0.0f, areaHeight = 0.0f;
 
     // The uniforms every program of the frame's current pass shares; a program takes
     // them when it is bound and its serial is behind.
@@ -385,9 +369,8 @@ struct GlRenderer::Impl {
     }
     // Cuts the quads pushed since [first] into a run of the pass list.
     void CutQuads(std::vector<Pass>& list, int first, GLuint texture, bool opaque = false) {
-        AddQuads(list, first, static_cast<int>(quads.size()) / 4 - first, texture, quadFeatures, quadArea, opaque);
+        AddQuads(list, first, static_cast<int>(quads.size()) / 4 - first, texture, quadFeatures, opaque);
         quadFeatures = 0;
-        quadArea = 0.0f;
     }
     void DrawQuadPass(const Pass& pass) {
         BindProgram(quadPrograms[pass.features % QUAD_VARIANTS]);
@@ -486,20 +469,6 @@ struct GlRenderer::Impl {
 
     bool QuadRoom(int n) const { return static_cast<int>(quads.size()) / 4 + n <= MAX_QUADS; }
 
-    // The pixels of a convex quad on screen; one reaching behind the camera counts as
-    // the whole screen.
-    float ScreenArea(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d) const {
-        if (!areaVp) return 0.5f * std::fabs((c.x - a.x) * (d.y - b.y) - (c.y - a.y) * (d.x - b.x));
-        Vector2 s[4];
-        const Vector3* p[4] = {&a, &b, &c, &d};
-        for (int i = 0; i < 4; ++i) {
-            const Vector4 clip = *areaVp * Vector4(*p[i], 1.0f);
-            if (clip.w <= 1e-4f) return areaWidth * areaHeight;
-            s[i] = Vector2(clip.x / clip.w * 0.5f * areaWidth, clip.y / clip.w * 0.5f * areaHeight);
-        }
-        return 0.5f * std::fabs((s[2].x - s[0].x) * (s[3].y - s[1].y) - (s[2].y - s[0].y) * (s[3].x - s[1].x));
-    }
-
     void PushQuad(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d, float u0, float v0, float u1,
                   float v1, const Color& col, QuadMode mode, const QuadShape& s = {}) {
         // a top-left, b top-right, c bottom-right, d bottom-left as seen on screen.
@@ -507,7 +476,6 @@ struct GlRenderer::Impl {
         const float md = static_cast<float>(mode);
         quadFeatures |= (mode == QuadMode::Textured ? QUAD_TEXTURED : mode == QuadMode::Glyph ? QUAD_GLYPHS : 0u) |
                         (s.radius > 0.0f ? QUAD_CORNERS : 0u);
-        quadArea += ScreenArea(a, b, c, d);
         quads.push_back({a.x, a.y, a.z, u0, v0, r, g, bl, al, s.x0, s.y0, s.halfWidth, s.halfHeight, s.radius, md});
         quads.push_back({b.x, b.y, b.z, u1, v0, r, g, bl, al, s.x1, s.y0, s.halfWidth, s.halfHeight, s.radius, md});
         quads.push_back({c.x, c.y, c.z, u1, v1, r, g, bl, al, s.x1, s.y1, s.halfWidth, s.halfHeight, s.radius, md});
@@ -682,8 +650,6 @@ void GlRenderer::Render(Scene& scene) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     m.ForgetState();
     m.quadFeatures = 0;
-    m.quadArea = 0.0f;
-    m.areaVp = nullptr;
     if (!_ok || !cam) {
         if (_ok) {
             m.quads.clear();
@@ -702,9 +668,6 @@ void GlRenderer::Render(Scene& scene) {
 
     const Matrix4 view = cam->viewMatrix();
     const Matrix4 vp = cam->projectionMatrix() * view;
-    m.areaVp = &vp;
-    m.areaWidth = static_cast<float>(width);
-    m.areaHeight = static_cast<float>(height);
     const Vector3 camRight(view[0][0], view[1][0], view[2][0]);
     const Vector3 camUp(view[0][1], view[1][1], view[2][1]);
     auto depthOf = [&](const Vector3& p) { return -(view * Vector4(p, 1.0f)).z; };
@@ -980,8 +943,6 @@ void GlRenderer::Render(Scene& scene) {
 void GlRenderer::Impl::BuildUi(Scene& scene, Stats& stats) {
     uiPasses.clear();
     quadFeatures = 0;
-    quadArea = 0.0f;
-    areaVp = nullptr;  // the canvases are laid out in screen pixels
     if (scene.ui.canvases().empty()) return;
     const std::vector<UiWorld::Node>& nodes = scene.ui.BuildNodes();
     if (nodes.empty()) return;
