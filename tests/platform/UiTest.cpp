@@ -572,6 +572,21 @@ TEST_F(UiRenderTest, LaterSiblingsDrawOnTopAndGroupAlphaMultiplies) {
     EXPECT_EQ(r.b, 255);
 }
 
+// An image of full colour alpha whose picture has transparent parts still blends them:
+// the corners of a soft disc over red stay red.
+TEST_F(UiRenderTest, OpaqueColouredPictureWithTransparentPartsBlends) {
+    Open(108, 192);
+    FullScreen().AddComponent<UiImage>().color = Color::Red();
+    auto& disc = Box(nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {800, 800}).AddComponent<UiImage>();
+    disc.color = Color::White();
+    disc.sprite = Texture::SoftCircle(64);
+    Frame();
+    const Pixel corner = At(16, 58), middle = At(54, 96);  // the box is 80 x 80 from (14, 56)
+    EXPECT_EQ(corner.r, 255);
+    EXPECT_EQ(corner.g, 0) << "the disc's transparent corner shows the red under it";
+    EXPECT_GT(middle.g, 200) << "the disc's middle is white";
+}
+
 // Rounded corners are cut by the shader, through fills and scroll clips alike, and a
 // panel of plain and rounded images with labels on them is a draw for each kind of quad
 // in it, the labels' glyphs together.
