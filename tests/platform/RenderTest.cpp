@@ -198,6 +198,54 @@ TEST_F(RenderTest, TexturedMaterialAndTintedSprite) {
     ExpectNear(AtWorld({-1.2f, 0, 0}), 0, 128, 0, 2, "sprite tint with alpha over black");
 }
 
+// A sprite of full alpha draws without blending; what is drawn after it, and what only
+// looks opaque (cut corners, a texture with alpha), must still blend.
+TEST_F(RenderTest, OpaqueSpritesCoverAndWhatFollowsThemStillBlends) {
+    struct Case {
+        const char* what;
+        Color back, front;  // sorting orders 0 and 1, both 3 x 3 on the centre
+        float frontCorner;
+        bool frontDisc;  // the front sprite samples a soft disc
+        Pixel centre, corner;  // the corner lies inside the square, outside a rounding of 1
+    };
+    const Color red{1, 0, 0, 1}, halfBlue{0, 0, 1, 0.5f}, green{0, 1, 0, 1};
+    const Case cases[] = {
+        {"half blue over opaque red", red, halfBlue, 0.0f, false, {128, 0, 128}, {128, 0, 128}},
+        {"opaque red over half blue", halfBlue, red, 0.0f, false, {255, 0, 0}, {255, 0, 0}},
+        {"rounded green over red", red, green, 1.0f, false, {0, 255, 0}, {255, 0, 0}},
+        {"green disc over red", red, green, 0.0f, true, {0, 255, 0}, {255, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        GameObject& back = scene.CreateGameObject("Back");
+        auto& b = back.AddComponent<SpriteRenderer>();
+        b.color = c.back;
+        b.size = Vector2(3.0f, 3.0f);
+        GameObject& front = scene.CreateGameObject("Front");
+        auto& f = front.AddComponent<SpriteRenderer>();
+        f.color = c.front;
+        f.size = Vector2(3.0f, 3.0f);
+        f.sortingOrder = 1;
+        f.cornerRadius = c.frontCorner;
+        if (c.frontDisc) f.sprite = Texture::SoftCircle(64);
+        Frame();
+        ExpectNear(AtWorld({0, 0, 0}), c.centre.r, c.centre.g, c.centre.b, 2, c.what);
+        ExpectNear(AtWorld({1.4f, 1.4f, 0}), c.corner.r, c.corner.g, c.corner.b, 2, c.what);
+        scene.Destroy(back);
+        scene.Destroy(front);
+        Frame();
+    }
+    // An opaque sprite, then a translucent mesh in the same pass.
+    GameObject& floor = scene.CreateGameObject("Floor");
+    floor.transform().localPosition = Vector3(0, 0, 2);
+    auto& fs = floor.AddComponent<SpriteRenderer>();
+    fs.color = red;
+    fs.size = Vector2(8.0f, 8.0f);
+    fs.sortingOrder = -1;
+    AddMesh(PrimitiveType::Quad, Vector3(0), std::make_shared<Material>(halfBlue, false));
+    Frame();
+    ExpectNear(At(W / 2, H / 2), 128, 0, 128, 2, "half blue mesh over an opaque sprite");
+}
+
 TEST_F(RenderTest, LaneAtPlusTwoIsOnTheLeftAndScreenPointsAgree) {
     struct Case {
         float x;

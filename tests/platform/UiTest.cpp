@@ -572,9 +572,25 @@ TEST_F(UiRenderTest, LaterSiblingsDrawOnTopAndGroupAlphaMultiplies) {
     EXPECT_EQ(r.b, 255);
 }
 
+// An image of full colour alpha whose picture has transparent parts still blends them:
+// the corners of a soft disc over red stay red.
+TEST_F(UiRenderTest, OpaqueColouredPictureWithTransparentPartsBlends) {
+    Open(108, 192);
+    FullScreen().AddComponent<UiImage>().color = Color::Red();
+    auto& disc = Box(nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {800, 800}).AddComponent<UiImage>();
+    disc.color = Color::White();
+    disc.sprite = Texture::SoftCircle(64);
+    Frame();
+    const Pixel corner = At(16, 58), middle = At(54, 96);  // the box is 80 x 80 from (14, 56)
+    EXPECT_EQ(corner.r, 255);
+    EXPECT_EQ(corner.g, 0) << "the disc's transparent corner shows the red under it";
+    EXPECT_GT(middle.g, 200) << "the disc's middle is white";
+}
+
 // Rounded corners are cut by the shader, through fills and scroll clips alike, and a
-// panel of plain and rounded images with labels on them is a single draw.
-TEST_F(UiRenderTest, RoundedCornersAreCutAndAPanelIsOneDraw) {
+// panel of plain and rounded images with labels on them is a draw for each kind of quad
+// in it, the labels' glyphs together.
+TEST_F(UiRenderTest, RoundedCornersAreCutAndAPanelIsADrawPerKindOfQuad) {
     Open(108, 192);  // scale 0.1
     // An 800 x 800 box centred on the canvas: 80 x 80 pixels from (14, 56), corners of 30.
     GameObject& panel = Box(nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {800, 800});
@@ -591,7 +607,7 @@ TEST_F(UiRenderTest, RoundedCornersAreCutAndAPanelIsOneDraw) {
     EXPECT_EQ(At(54, 96).r, 255) << "middle";
     EXPECT_EQ(At(15, 96).r, 255) << "straight left edge kept";
     EXPECT_EQ(At(54, 57).r, 255) << "straight top edge kept";
-    EXPECT_EQ(window.renderer()->lastStats().drawCalls, 1);
+    EXPECT_EQ(window.renderer()->lastStats().drawCalls, 3) << "the rounded panel, the plain strip, both labels";
 
     // Half filled: the right half goes, the left corners stay round.
     img.fillAmount = 0.5f;

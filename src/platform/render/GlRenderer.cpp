@@ -244,7 +244,7 @@ struct DrawItem {
 };
 
 // A step of the transparent pass: one mesh instance, or a run of quads that share a
-// texture (neighbours in the sorted order merge into one draw).
+// texture and what they use (neighbours in the sorted order merge into one draw).
 struct Pass {
     bool mesh;
     PrimitiveType type;
@@ -252,21 +252,27 @@ struct Pass {
     int count;
     GLuint texture;  // quads: 0 when none of them samples unit 0
     unsigned features;  // quads: QUAD_* bits of what they use
+    // Quads: each covers what lies under it (alpha 1 everywhere), so blending would
+    // give the same pixels and is switched off, sparing the driver the read-back.
+    bool opaque;
 };
 
 // Appends quads [first, first + count) to the passes, merging them into the last run
-// when it ends where they start and their textures agree (0 agrees with any).
-void AddQuads(std::vector<Pass>& passes, int first, int count, GLuint texture, unsigned features) {
+// when it ends where they start, their textures agree (0 agrees with any) and they use
+// the same features. Runs of different features stay apart: a software rasteriser pays
+// for every feature of a run's program on every pixel of it, so a full-screen dimmer
+// drawn with the glyph and corner code of the labels around it would cost several
+// times what its own plain program does.
+void AddQuads(std::vector<Pass>& passes, int first, int count, GLuint texture, unsigned features, bool opaque = false) {
     if (count <= 0) return;
     Pass* last = passes.empty() ? nullptr : &passes.back();
-    if (last && !last->mesh && last->first + last->count == first &&
-        (last->texture == texture || !texture || !last->texture)) {
+    if (last && !last->mesh && last->first + last->count == first && last->opaque == opaque &&
+        last->features == features && (last->texture == texture || !texture || !last->texture)) {
         last->count += count;
-        last->features |= features;
         if (!last->texture) last->texture = texture;
         return;
     }
-    passes.push_back({false, PrimitiveType::Quad, first, count, texture, features});
+    passes.push_back({false, PrimitiveType::Quad, first, count, texture, features, opaque});
 }
 
 }  // namespace
@@ -362,8 +368,8 @@ struct GlRenderer::Impl {
         }
     }
     // Cuts the quads pushed since [first] into a run of the pass list.
-    void CutQuads(std::vector<Pass>& list, int first, GLuint texture) {
-        AddQuads(list, first, static_cast<int>(quads.size()) / 4 - first, texture, quadFeatures);
+    void CutQuads(std::vector<Pass>& list, int first, GLuint texture, bool opaque = false) {
+        AddQuads(list, first, static_cast<int>(quads.size()) / 4 - first, texture, quadFeatures, opaque);
         quadFeatures = 0;
     }
     void DrawQuadPass(const Pass& pass) {
@@ -714,7 +720,9 @@ void GlRenderer::Render(Scene& scene) {
     // Quads of one item, in world space; returns the texture they sample.
     const float invW = m.font.loaded() ? 1.0f / static_cast<float>(m.font.atlasWidth()) : 0.0f;
     const float invH = m.font.loaded() ? 1.0f / static_cast<float>(m.font.atlasHeight()) : 0.0f;
+    bool emittedOpaque = false;  // the item's quads hide what is under them
     auto emitQuads = [&](const DrawItem& item) -> GLuint {
+        emittedOpaque = false;
         const Matrix4& model = item.model;
         auto at = [&](float x, float y) { return Vector3(model * Vector4(x, y, 0.0f, 1.0f)); };
         if (item.kind == ItemKind::Sprite) {
@@ -723,6 +731,8 @@ void GlRenderer::Render(Scene& scene) {
             const float hx = sp->size.x * 0.5f, hy = sp->size.y * 0.5f;
             // Screen-left is the object's +x in the world's view.
             QuadShape shape{hx, hy, -hx, -hy, hx, hy, std::clamp(sp->cornerRadius, 0.0f, std::min(hx, hy))};
+            // Full alpha without cut corners: blending would only copy the colour.
+            emittedOpaque = Byte(sp->color.a) == 255 && shape.radius <= 0.0f && (!sp->sprite || !sp->sprite->hasAlpha());
             m.PushQuad(at(hx, hy), at(-hx, hy), at(-hx, -hy), at(hx, -hy), 0, 0, 1, 1, sp->color,
                        sp->sprite ? QuadMode::Textured : QuadMode::Solid, shape);
             ++_stats.sprites;
@@ -827,13 +837,13 @@ void GlRenderer::Render(Scene& scene) {
     for (const DrawItem& item : m.transparent) {
         if (item.kind == ItemKind::Mesh) {
             if (static_cast<int>(m.instances.size()) < MAX_INSTANCES) {
-                m.passes.push_back({true, item.mesh->mesh, writeInstance(item), 1, item.texture, 0});
+                m.passes.push_back({true, item.mesh->mesh, writeInstance(item), 1, item.texture, 0, false});
             }
             continue;
         }
         const int first = static_cast<int>(m.quads.size()) / 4;
         const GLuint texture = emitQuads(item);
-        m.CutQuads(m.passes, first, texture);
+        m.CutQuads(m.passes, first, texture, emittedOpaque);
     }
     // The UI's quads join the stream now, so that the frame's vertices go up in one
     // upload before any draw: a second upload into a buffer the frame already draws
@@ -898,11 +908,15 @@ void GlRenderer::Render(Scene& scene) {
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    bool culling = false;
+    bool culling = false, blending = true;
     for (const Pass& pass : m.passes) {
         if (pass.mesh != culling) {  // meshes cull their backs, quads are two-sided
             culling = pass.mesh;
             culling ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
+        }
+        if (pass.opaque == blending) {
+            blending = !pass.opaque;
+            blending ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
         }
         if (pass.mesh) {
             drawInstances(pass.type, pass.texture, pass.first, 1);
@@ -934,7 +948,7 @@ void GlRenderer::Impl::BuildUi(Scene& scene, Stats& stats) {
     if (nodes.empty()) return;
     const int width = scene.input.screenWidth(), height = scene.input.screenHeight();
     const float scale = Canvas::ScaleFor(width, height);
-    auto addPass = [&](int first, GLuint texture) { CutQuads(uiPasses, first, texture); };
+    auto addPass = [&](int first, GLuint texture, bool opaque = false) { CutQuads(uiPasses, first, texture, opaque); };
     // Clipping is done on the quads themselves (cut with their texture and shape
     // coordinates), so scroll views need no scissor state and do not split the batches.
     // A turned element is laid out and clipped unturned, then its corners are turned:
@@ -999,7 +1013,8 @@ void GlRenderer::Impl::BuildUi(Scene& scene, Stats& stats) {
                 shape.y1 = shape.halfHeight;
                 quad(x, r.y, x + w, r.y + r.height, 0.0f, 0.0f, u1, 1.0f, c,
                      img->sprite ? QuadMode::Textured : QuadMode::Solid, shape);
-                addPass(first, img->sprite ? Upload(*img->sprite) : 0);
+                const bool opaque = Byte(c.a) == 255 && shape.radius <= 0.0f && (!img->sprite || !img->sprite->hasAlpha());
+                addPass(first, img->sprite ? Upload(*img->sprite) : 0, opaque);
                 ++stats.uiImages;
             }
         }
@@ -1076,7 +1091,12 @@ void GlRenderer::Impl::DrawUi(Scene& scene, Stats& stats) {
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    bool blending = true;
     for (const Pass& pass : uiPasses) {
+        if (pass.opaque == blending) {
+            blending = !pass.opaque;
+            blending ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+        }
         DrawQuadPass(pass);
         ++stats.drawCalls;
     }
