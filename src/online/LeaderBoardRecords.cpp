@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/Utf8.h"
+
 namespace LeaderBoardJson {
 
 namespace {
@@ -185,42 +187,13 @@ Ordered Write(const RatingRoot& r) {
 
 namespace {
 
-// Length of the well-formed UTF-8 sequence at s[i] (no overlong forms, no surrogates,
-// nothing past U+10FFFF), or 0.
-std::size_t Utf8Length(std::string_view s, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = byte(i);
-    if (c < 0x80) return 1;
-    std::size_t n = 0;
-    unsigned char lo = 0x80, hi = 0xBF;  // bounds of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-        n = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        if (c == 0xE0) lo = 0xA0;
-        if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        if (c == 0xF0) lo = 0x90;
-        if (c == 0xF4) hi = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + n > s.size()) return 0;
-    if (byte(i + 1) < lo || byte(i + 1) > hi) return 0;
-    for (std::size_t k = 2; k < n; ++k) {
-        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
-    }
-    return n;
-}
-
 // A JSON string as the library writes it without ensure_ascii: the two-character escapes,
 // \u00xx for the other control characters, everything else as it is.
 bool AppendJsonString(std::string& out, std::string_view value) {
     static constexpr char HEX[] = "0123456789abcdef";
     out += '"';
     for (std::size_t i = 0; i < value.size();) {
-        const std::size_t n = Utf8Length(value, i);
+        const std::size_t n = Utf8::SequenceLength(value, i);
         if (n == 0) return false;
         if (n > 1) {
             out.append(value.substr(i, n));

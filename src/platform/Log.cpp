@@ -1,4 +1,5 @@
 #include "platform/Log.h"
+#include "platform/Utf8.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -8,34 +9,6 @@
 
 namespace {
 std::mutex g_mutex;
-
-// Length of the well-formed UTF-8 sequence at s[i] (1 to 4), or 0 when it is not one:
-// no overlong forms, no surrogates, nothing past U+10FFFF.
-std::size_t Utf8Length(std::string_view s, std::size_t i) {
-    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = at(i);
-    std::size_t n = 0;
-    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-        n = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        if (c == 0xE0) lo = 0xA0;
-        if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        if (c == 0xF0) lo = 0x90;
-        if (c == 0xF4) hi = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + n > s.size()) return 0;
-    if (at(i + 1) < lo || at(i + 1) > hi) return 0;
-    for (std::size_t k = 2; k < n; ++k) {
-        if (at(i + k) < 0x80 || at(i + k) > 0xBF) return 0;
-    }
-    return n;
-}
 
 // One line of readable text whatever went in: texts from servers and files reach the
 // log, and raw control bytes would drive the terminal. Control characters (C0, DEL and
@@ -57,7 +30,7 @@ void AppendPrintable(Out& out, std::string_view text) {
             ++i;
             continue;
         }
-        const std::size_t n = c >= 0x80 ? Utf8Length(text, i) : 0;
+        const std::size_t n = c >= 0x80 ? Utf8::SequenceLength(text, i) : 0;
         // U+0080..U+009F, encoded C2 80..C2 9F, are controls as well (0x9B starts an escape).
         if (n > 0 && !(n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0)) {
             out.append(text.substr(i, n));
