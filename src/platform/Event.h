@@ -80,8 +80,12 @@ public:
     }
 
     void Clear() {
+        // Settled once at the end: a settle per entry would compact _entries under the
+        // loop and skip every other subscription.
+        ++_depth;
         for (auto& e : _entries) Kill(e);
         for (auto& e : _pending) Kill(e);
+        if (--_depth == 0) Settle();
     }
 
     void Invoke(Args... args) {

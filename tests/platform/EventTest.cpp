@@ -73,4 +73,14 @@ TEST(EventTest, NestedRaiseAndClearDuringCall) {
     EXPECT_EQ(seen.size(), 6u);
 }
 
+TEST(EventTest, ClearOutsideACallRemovesEverySubscription) {
+    Event<> e;
+    int calls = 0;
+    for (int i = 0; i < 5; ++i) e.Subscribe([&calls] { ++calls; });
+    e.Clear();
+    EXPECT_FALSE(e.HasListeners());
+    e.Invoke();
+    EXPECT_EQ(calls, 0) << "a handler outlived Clear (its captures may be gone by now)";
+}
+
 }  // namespace
