@@ -75,6 +75,14 @@ void AdmobManager::InitInterstitial() {
 
 void AdmobManager::RequestInterstitial() {
     if (!interstitial || isInterstitialLoading || interstitial->IsLoaded()) return;
+    // Where the SDK can, the same object loads again with its handlers: a game over after
+    // a failed load makes nothing new.
+    if (interstitial->Recycle()) {
+        isInterstitialLoading = true;
+        interstitial->LoadAd(sdk->CreateAdRequest());
+        onAdActivity.Invoke(AdFormat::Interstitial, AdActivity::LoadStarted);
+        return;
+    }
     DropInterstitialHandlers();
     interstitial->Destroy();
     interstitial.reset();

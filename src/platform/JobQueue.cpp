@@ -5,7 +5,6 @@
 #include <cassert>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -17,7 +16,7 @@ public:
     using Mode = JobQueue::Mode;
     using WaitResult = JobQueue::WaitResult;
 
-    explicit JobQueueState(Mode mode) : mode(mode) {}
+    explicit JobQueueState(Mode mode) : mode(mode), jobs(JobQueue::RESERVED_JOBS) {}
     ~JobQueueState() {
         // Only reached on the worker itself (a job let go of the last owner): Stop joined
         // in every other case.
@@ -28,7 +27,7 @@ public:
         {
             std::lock_guard lock(mutex);
             if (stopping) return;
-            jobs.push_back(std::move(job));
+            PushJob(std::move(job));
             hasJobs.store(true, std::memory_order_release);
             // The thread starts with the first job: a queue nobody posts to costs no thread
             // (and a process that forks, as some tests do, has none to trip over).
@@ -40,11 +39,12 @@ public:
     }
 
     void Stop() {
-        std::deque<JobQueue::JobMaker> dropped;
+        std::vector<JobQueue::JobMaker> dropped;
         {
             std::lock_guard lock(mutex);
             stopping = true;
             dropped.swap(jobs);
+            firstJob = jobCount = 0;
             hasJobs.store(false, std::memory_order_release);
         }
         dropped.clear();  // outside the lock: a job's captures may post or stop in turn
@@ -125,15 +125,14 @@ public:
         std::size_t due = 0;
         {
             std::lock_guard lock(mutex);
-            due = jobs.size();
+            due = jobCount;
         }
         while (due-- > 0 && !suspended && !stopping) {
             {
                 std::lock_guard lock(mutex);
-                if (jobs.empty()) return;
-                current = std::move(jobs.front());
-                jobs.pop_front();
-                hasJobs.store(!jobs.empty(), std::memory_order_release);
+                if (jobCount == 0) return;
+                current = PopJob();
+                hasJobs.store(jobCount > 0, std::memory_order_release);
             }
             Start();
         }
@@ -148,11 +147,10 @@ private:
         for (;;) {
             {
                 std::unique_lock lock(mutex);
-                wake.wait(lock, [this] { return stopping || !jobs.empty(); });
+                wake.wait(lock, [this] { return stopping || jobCount > 0; });
                 if (stopping) return;
-                current = std::move(jobs.front());
-                jobs.pop_front();
-                hasJobs.store(!jobs.empty(), std::memory_order_release);
+                current = PopJob();
+                hasJobs.store(jobCount > 0, std::memory_order_release);
             }
             Job<> job = current();
             Job<>::Handle h = job.Release();
@@ -162,6 +160,25 @@ private:
             h.destroy();
             current = nullptr;
         }
+    }
+
+    // The queued jobs are a ring in `jobs`, so that posting and taking reuse its slots;
+    // a full ring doubles, keeping the order. Under mutex.
+    void PushJob(JobQueue::JobMaker&& job) {
+        if (jobCount == jobs.size()) {
+            std::vector<JobQueue::JobMaker> grown(std::max<std::size_t>(jobs.size() * 2, JobQueue::RESERVED_JOBS));
+            for (std::size_t i = 0; i < jobCount; ++i) grown[i] = std::move(jobs[(firstJob + i) % jobs.size()]);
+            jobs.swap(grown);
+            firstJob = 0;
+        }
+        jobs[(firstJob + jobCount) % jobs.size()] = std::move(job);
+        ++jobCount;
+    }
+    JobQueue::JobMaker PopJob() {
+        JobQueue::JobMaker job = std::move(jobs[firstJob]);
+        firstJob = (firstJob + 1) % jobs.size();
+        --jobCount;
+        return job;
     }
 
     void Start() {
@@ -200,7 +217,8 @@ private:
 
     mutable std::mutex mutex;
     std::condition_variable wake;
-    std::deque<JobQueue::JobMaker> jobs;  // guarded by mutex
+    std::vector<JobQueue::JobMaker> jobs;  // guarded by mutex: the ring's slots
+    std::size_t firstJob = 0, jobCount = 0;  // guarded by mutex
     std::atomic<bool> hasJobs{false};
     std::atomic<bool> stopping{false};  // written under mutex
 

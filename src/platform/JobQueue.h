@@ -8,10 +8,11 @@
 
 #include <chrono>
 #include <coroutine>
-#include <functional>
+#include <cstddef>
 #include <memory>
 
 #include "platform/HttpClient.h"
+#include "platform/InplaceFunction.h"
 #include "platform/Job.h"
 
 class JobQueue {
@@ -29,8 +30,12 @@ public:
     static constexpr std::chrono::milliseconds WAIT_SLICE{20};
 
     // The posted callable makes the job's coroutine. The queue keeps it, in place, until
-    // that job has ended, so a capturing lambda may itself be the coroutine.
-    using JobMaker = std::function<Job<>()>;
+    // that job has ended, so a capturing lambda may itself be the coroutine. Held inline
+    // (a larger capture does not compile) so that posting allocates nothing.
+    static constexpr std::size_t JOB_MAKER_BYTES = 64;
+    using JobMaker = InplaceFunction<Job<>(), JOB_MAKER_BYTES>;
+    // Queued jobs the queue has room for from the start; more grow it (an allocation).
+    static constexpr std::size_t RESERVED_JOBS = 16;
 
     // An EventDriven queue is made, pumped and destroyed on the main thread.
     explicit JobQueue(Mode mode = DEFAULT_MODE);
@@ -41,7 +46,8 @@ public:
     JobQueue(const JobQueue&) = delete;
     JobQueue& operator=(const JobQueue&) = delete;
 
-    // Any thread. Dropped after Stop.
+    // Any thread. Dropped after Stop. Allocates nothing while fewer than RESERVED_JOBS (or
+    // the most ever queued) wait.
     void Post(JobMaker job);
     // Drops queued jobs and ends the running job's wait as Stopped: Threaded joins the
     // worker (not when called on it); EventDriven resumes a suspended job here, on the main

@@ -247,6 +247,57 @@ TEST_P(AdmobManagerTest, AnInterstitialReportsItsShowAndClickAndIsReplacedAfterI
     EXPECT_EQ(fake.lastInterstitial()->unitId, "inter-1");
 }
 
+// Where the SDK recycles its interstitials, the adapter loads the same one again after a
+// failed load or a close, its handlers kept, instead of making a new one.
+TEST_P(AdmobManagerTest, ARecyclableInterstitialIsLoadedAgainInsteadOfReplaced) {
+    struct Case {
+        const char* name;
+        bool shownAndClosed;  // else its load failed
+    };
+    for (const Case c : {Case{"after a failed load", false}, Case{"after a close", true}}) {
+        SCOPED_TRACE(c.name);
+        FakeAdSdk::Interstitial* ad = fake.lastInterstitial();
+        ad->recyclable = true;
+        const int loadsBefore = ad->loads;
+        int loadStarts = 0;
+        const EventHandle h = admob->onAdActivity.Subscribe([&](AdmobManager::AdFormat f, AdmobManager::AdActivity a) {
+            if (f == AdmobManager::AdFormat::Interstitial && a == AdmobManager::AdActivity::LoadStarted) ++loadStarts;
+        });
+        if (c.shownAndClosed) {
+            ad->CompleteLoad(true);
+            Step();
+            admob->totalTimes = 0;
+            admob->ShowInterstitial();
+            ASSERT_EQ(ad->shows, 1);
+            ad->Close();
+            Step();
+        } else {
+            ad->CompleteLoad(false, "No fill");
+            Step();
+            admob->RequestInterstitial();
+        }
+        admob->onAdActivity.Unsubscribe(h);
+        ASSERT_EQ(fake.interstitials.size(), 1u) << "no new object";
+        EXPECT_EQ(ad->recycles, 1);
+        EXPECT_FALSE(ad->destroyed);
+        EXPECT_EQ(ad->loads, loadsBefore + 1);
+        EXPECT_EQ(loadStarts, 1);
+        EXPECT_TRUE(admob->isInterstitialLoading);
+        EXPECT_EQ(ad->OnAdLoaded.subscriberCount() + ad->OnAdFailedToLoad.subscriberCount() +
+                      ad->OnAdOpening.subscriberCount() + ad->OnAdClosed.subscriberCount() +
+                      ad->OnAdLeavingApplication.subscriberCount(),
+                  5)
+            << "its handlers kept, none twice";
+        ad->CompleteLoad(true);
+        Step();
+        EXPECT_FALSE(admob->isInterstitialLoading) << "the kept handlers hear the new load";
+        EXPECT_TRUE(admob->IsInterstitialLoaded());
+        // Ready for the next case: the loaded one shown and closed, or failed, as it says.
+        ad->loaded = false;
+        ad->recycles = 0;
+    }
+}
+
 TEST_P(AdmobManagerTest, ABannerShowsWhenLoadedAndAFailedOneIsNotRequestedAgain) {
     admob->RequestBanner();
     FakeAdSdk::Banner* banner = fake.lastBanner();

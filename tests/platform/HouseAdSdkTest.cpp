@@ -448,6 +448,65 @@ TEST_P(HouseAdSdkModeTest, DestroyDuringALoadSilencesItsOutcome) {
     server.fillGate = nullptr;
 }
 
+// What the game does after a failed load or a close instead of making a new interstitial:
+// the same object, its subscribers kept, loads again; what it queued or was loading
+// before the recycle never reaches them, and a destroyed one cannot be recycled.
+TEST_P(HouseAdSdkModeTest, ARecycledInterstitialLoadsAgainWithItsSubscribersAndForgetsItsPast) {
+    server.SetFill(R"({"fill":false,"reason":"no fill"})");
+    auto ad = sdk->CreateInterstitial("pelmora-interstitial");
+    Record(*ad, log);
+    ad->LoadAd({});
+    ASSERT_TRUE(log.WaitFor(1));
+    EXPECT_NE(log.Lines()[0].find("No fill"), std::string::npos) << log.Lines()[0];
+
+    server.SetFill(HouseAdTestServer::Fill("interstitial").dump());
+    ASSERT_TRUE(ad->Recycle());
+    ad->LoadAd({});
+    ASSERT_TRUE(log.WaitFor(2));
+    EXPECT_EQ(log.Lines()[1], "loaded");
+    EXPECT_TRUE(ad->IsLoaded());
+    EXPECT_EQ(ad->MediationAdapterClassName(), "HouseAdapter");
+
+    // Another interstitial's slow fill holds the format's worker, so what this one queues
+    // now waits behind it: the opening of its show, then a load. Both are recycled away.
+    Recorder other{std::this_thread::get_id()};
+    auto busy = sdk->CreateInterstitial("pelmora-interstitial");
+    Record(*busy, other);
+    Gate gate;
+    {
+        std::lock_guard lock(server.mutex);
+        server.fillGate = &gate;
+    }
+    busy->LoadAd({});
+    PumpFor(30ms);
+    ad->Show();
+    ASSERT_TRUE(ad->Recycle());
+    EXPECT_EQ(Overlay(), nullptr) << "taken down";
+    EXPECT_FALSE(ad->IsLoaded());
+    EXPECT_EQ(ad->MediationAdapterClassName(), "");
+    ad->LoadAd({});
+    ASSERT_TRUE(ad->Recycle());
+    gate.Open();
+    ASSERT_TRUE(other.WaitFor(1));
+    PumpFor(150ms);
+    {
+        std::lock_guard lock(server.mutex);
+        server.fillGate = nullptr;
+    }
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{log.Lines()[0], "loaded"}))
+        << "the recycled show's opening and the silenced load's outcome stay unraised";
+    ad->LoadAd({});
+    ASSERT_TRUE(log.WaitFor(3));
+    EXPECT_EQ(log.Lines()[2], "loaded");
+    ExpectRaisedWhereJobsRun(log, 3);
+
+    ad->Destroy();
+    EXPECT_FALSE(ad->Recycle());
+    ad->LoadAd({});
+    PumpFor(50ms);
+    EXPECT_EQ(log.Count(), 3u);
+}
+
 TEST_F(HouseAdSdkTest, AScenePassingWithAnAdUpStillClosesItOnce) {
     auto other = std::make_unique<Scene>();
     other->input.SetScreenSize(540, 960);

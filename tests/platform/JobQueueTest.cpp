@@ -257,6 +257,55 @@ TEST_P(JobQueueTest, AJobMayDestroyItsOwnQueue) {
     EXPECT_EQ(trace.Lines(), std::vector<std::string>{"still running after the queue went"});
 }
 
+// Jobs wait in reused slots: posting while there is room allocates nothing, and a queue
+// that wrapped round its slots and then outgrew them still runs everything in order.
+TEST_P(JobQueueTest, PostingIntoTheReservedRoomAllocatesNothingAndGrowingKeepsTheOrder) {
+    JobQueue queue(GetParam());
+    std::atomic<int> ran{0};
+    std::vector<int> order;  // written by the jobs only, one at a time
+    auto numbered = [&](int i) -> JobQueue::JobMaker {
+        return [&ran, &order, i]() -> Job<> {
+            order.push_back(i);
+            ++ran;
+            co_return;
+        };
+    };
+    auto wait = [&](int n) {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (ran < n && std::chrono::steady_clock::now() < deadline) {
+            JobQueue::PumpAll();
+            std::this_thread::sleep_for(1ms);
+        }
+        return ran >= n;
+    };
+    order.reserve(1000);
+    constexpr int ROOM = static_cast<int>(JobQueue::RESERVED_JOBS);
+    // Round the ring a few times, the worker started by the first post.
+    int next = 0;
+    queue.Post(numbered(next++));
+    ASSERT_TRUE(wait(next));
+    for (int round = 0; round < 3; ++round) {
+        std::vector<JobQueue::JobMaker> makers;
+        for (int i = 0; i < ROOM - 1; ++i) makers.push_back(numbered(next++));
+        {
+            AllocationCounter counter;
+            for (auto& maker : makers) queue.Post(std::move(maker));
+            EXPECT_EQ(counter.count(), 0) << "round " << round;
+        }
+        ASSERT_TRUE(wait(next));
+    }
+    // Many more than the room behind a job that waits, so the ring is full while it grows.
+    const auto held = OpenTransfer();
+    queue.Post(Waiting("held", held));
+    for (int i = 0; i < 3 * ROOM; ++i) queue.Post(numbered(next++));
+    ASSERT_TRUE(PumpUntil(1));
+    held->MarkDone();
+    ASSERT_TRUE(wait(next));
+    std::vector<int> expected(next);
+    for (int i = 0; i < next; ++i) expected[i] = i;
+    EXPECT_EQ(order, expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, JobQueueTest, ::testing::Values(Mode::Threaded, Mode::EventDriven),
                          [](const auto& info) { return info.param == Mode::Threaded ? "Threaded" : "EventDriven"; });
 

@@ -96,11 +96,10 @@ TEST(PlayedSceneSteadyStateTest, PlayThroughGameOverAndRestartWithoutAdsAllocate
     ExpectNothingAllocated(p);
 }
 
-// Off while the local ad stand-ins still allocate on the main thread: the interstitial
-// that failed to load is made afresh at the next game over (object, notifications, its
-// load job) and the cross-promotion posts its request at each game start. Run it with
-// --gtest_also_run_disabled_tests to list the frames.
-TEST(PlayedSceneSteadyStateTest, DISABLED_PlayThroughGameOverAndRestartAllocatesNothing) {
+// With the ad stand-ins told of every start and end: the interstitial that failed to load
+// is recycled and loaded again at the game over, and the cross-promotion's request goes
+// out at the next start, all without allocating on the main thread.
+TEST(PlayedSceneSteadyStateTest, PlayThroughGameOverAndRestartAllocatesNothing) {
     Played p;
     PlayThroughGameOver(/*withAds=*/true, p);
     ExpectNothingAllocated(p);

@@ -32,6 +32,8 @@ public:
         std::string unitId;
         int loads = 0, shows = 0;
         bool loaded = false, destroyed = false;
+        bool recyclable = false;  // like the house SDK's; else single-use
+        int recycles = 0;
         std::string adapter = "HouseAdapter";
 
         void LoadAd(const AdRequest&) override { ++loads; }
@@ -51,6 +53,12 @@ public:
             OnAdLeavingApplication.Clear();
         }
         std::string MediationAdapterClassName() const override { return adapter; }
+        bool Recycle() override {
+            if (!recyclable || destroyed) return false;
+            ++recycles;
+            loaded = false;
+            return true;
+        }
 
         // Test side.
         void CompleteLoad(bool ok, const std::string& message = "No fill") {

@@ -46,6 +46,11 @@ public:
     virtual void Destroy() = 0;
     // The mediation adapter that served the ad, possibly empty; a statistics value only.
     virtual std::string MediationAdapterClassName() const = 0;
+    // Makes a shown or failed interstitial as new (unloaded, nothing of before sent any
+    // more), keeping its subscribers, to be loaded again instead of made afresh. False
+    // where the SDK's interstitials serve once (the default) or after Destroy: make a
+    // new one then.
+    virtual bool Recycle() { return false; }
 };
 
 class IRewardBasedVideoAd {

@@ -14,27 +14,39 @@ HouseAdUnit::HouseAdUnit(std::shared_ptr<HouseAdWorker> worker, std::string form
 
 HouseAdUnit::~HouseAdUnit() = default;
 
+bool HouseAdUnit::Current(std::uint64_t epoch) const {
+    std::lock_guard lock(_mutex);
+    return !_detached && _epoch == epoch;
+}
+
 void HouseAdUnit::Notify(std::function<void(Sink&)> raise) {
     std::weak_ptr<HouseAdUnit> weak = weak_from_this();
-    _worker->Post([weak, raise = std::move(raise)] {
+    std::uint64_t epoch = 0;
+    {
+        std::lock_guard lock(_mutex);
+        epoch = _epoch;
+    }
+    _worker->Post([weak, epoch, raise = std::move(raise)] {
         const std::shared_ptr<HouseAdUnit> self = weak.lock();
         if (!self) return;
         std::lock_guard lock(self->_raiseMutex);
-        if (self->_sink) raise(*self->_sink);
+        // A reset ad is a new one: what the old one queued is not its to send.
+        if (self->_sink && self->Current(epoch)) raise(*self->_sink);
     });
 }
 
 void HouseAdUnit::Report(const char* event) {
     if (_shownFillId.empty()) return;
     std::weak_ptr<HouseAdUnit> weak = weak_from_this();
-    _worker->Post([weak, worker = _worker.get(), id = _shownFillId, event] {
-        // A destroyed ad sends nothing more, not even its queued reports.
+    std::uint64_t epoch = 0;
+    {
+        std::lock_guard lock(_mutex);
+        epoch = _epoch;
+    }
+    _worker->Post([weak, epoch, worker = _worker.get(), id = _shownFillId, event] {
+        // A destroyed (or reset) ad sends nothing more, not even its queued reports.
         const std::shared_ptr<HouseAdUnit> self = weak.lock();
-        if (!self) return;
-        {
-            std::lock_guard lock(self->_mutex);
-            if (self->_detached) return;
-        }
+        if (!self || !self->Current(epoch)) return;
         worker->SendEvent(id, event);
     });
 }
@@ -51,10 +63,20 @@ void HouseAdUnit::Load(const std::string& unitId) {
         _state = State::Loading;
         _fill = {};
         generation = ++_generation;
+        _unitId = unitId;
     }
-    _unitId = unitId;
+    // Small captures, held in the queue's slot: a load posts without allocating. The
+    // texts are copied on the worker, and the unit is not kept alive while it waits.
     std::weak_ptr<HouseAdUnit> weak = weak_from_this();
-    _worker->PostJob([weak, worker = _worker.get(), format = _format, unit = unitId, generation]() -> Job<> {
+    _worker->PostJob([weak, worker = _worker.get(), generation]() -> Job<> {
+        std::string format, unit;
+        {
+            const std::shared_ptr<HouseAdUnit> self = weak.lock();
+            if (!self) co_return;
+            std::lock_guard lock(self->_mutex);
+            format = self->_format;
+            unit = self->_unitId;
+        }
         HouseAdFill fill;
         std::string error;
         const bool ok = co_await worker->LoadFill(format, unit, {}, fill, error);
@@ -167,6 +189,26 @@ void HouseAdUnit::Click() {
         Notify([](Sink& sink) { sink.RaiseLeavingApplication(); });
     }
     UrlOpener::Open(_shownLink);
+}
+
+bool HouseAdUnit::Reset() {
+    {
+        std::lock_guard raise(_raiseMutex);
+        std::lock_guard lock(_mutex);
+        if (_detached) return false;
+        _state = State::Idle;
+        _fill = {};
+        _adapter.clear();
+        ++_generation;  // a load still running finishes unheard
+        ++_epoch;
+    }
+    if (Scene* scene = Scene::Current()) {
+        if (HouseAdOverlay* overlay = HouseAdOverlay::Find(*scene)) overlay->Dismiss(_owner);
+    }
+    _shownFillId.clear();
+    _shownLink.clear();
+    _bannerShown = false;
+    return true;
 }
 
 void HouseAdUnit::Detach() {

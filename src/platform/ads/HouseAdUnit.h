@@ -46,12 +46,19 @@ public:
     void Hide();  // banner only
     // Sends nothing more and takes the ad off the screen.
     void Detach();
+    // Makes the unit as new, for its ad object to be loaded again: unloaded, off the
+    // screen, its running load and whatever it queued before (notifications, reports)
+    // dropped; the sink stays. Waits for a raise in progress, like Detach. False once
+    // detached. Main thread.
+    bool Reset();
     std::string adapter() const;
 
 private:
     enum class State { Idle, Loading, Loaded };
     // Queues a notification behind the work already on the worker.
     void Notify(std::function<void(Sink&)> raise);
+    // Whether what was queued in epoch may still go out (not detached, not reset since).
+    bool Current(std::uint64_t epoch) const;
     void Report(const char* event);
     void Click();
     void Finish(std::uint64_t generation, bool ok, HouseAdFill fill, const std::string& error);
@@ -63,11 +70,12 @@ private:
 
     mutable std::mutex _mutex;
     State _state = State::Idle;         // guarded by _mutex
-    std::uint64_t _generation = 0;      // guarded by _mutex
+    std::uint64_t _generation = 0;      // guarded by _mutex: of the load
+    std::uint64_t _epoch = 0;           // guarded by _mutex: of the Reset
     HouseAdFill _fill;                  // guarded by _mutex: the loaded one
     std::string _adapter;               // guarded by _mutex
     bool _detached = false;             // guarded by _mutex
-    std::string _unitId;                // main thread
+    std::string _unitId;                // guarded by _mutex
 
     // Held for a raise, so Detach can wait one out; recursive for a handler that destroys
     // its own ad object.

@@ -10,3 +10,4 @@ bool HouseInterstitialAd::IsLoaded() const { return _unit->IsLoaded(); }
 void HouseInterstitialAd::Show() { _unit->Show(); }
 void HouseInterstitialAd::Destroy() { _unit->Detach(); }
 std::string HouseInterstitialAd::MediationAdapterClassName() const { return _unit->adapter(); }
+bool HouseInterstitialAd::Recycle() { return _unit->Reset(); }

@@ -17,6 +17,7 @@ public:
     void Show() override;
     void Destroy() override;
     std::string MediationAdapterClassName() const override;
+    bool Recycle() override;
 
 private:
     void RaiseLoaded() override { OnAdLoaded.Invoke(); }
