@@ -10,11 +10,11 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/GameProcess.h"
 
 extern char** environ;
 
@@ -68,12 +68,7 @@ public:
         return -1;
     }
 
-    std::string Output() const {
-        std::ifstream in(_outFile);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string Output() const { return ReadFile(_outFile); }
 
     // Runs to the end: the exit status and what it printed.
     static int Run(const std::vector<std::string>& args, const std::string& outFile, std::string& output) {
