@@ -198,6 +198,45 @@ TEST_F(RenderTest, TexturedMaterialAndTintedSprite) {
     ExpectNear(AtWorld({-1.2f, 0, 0}), 0, 128, 0, 2, "sprite tint with alpha over black");
 }
 
+// Without multisampling spheres are ray cast instead of drawn as their tessellated mesh:
+// the same texture mapping, light, depth against what cuts into them and blending, so the
+// two differ only along the rim, where the mesh is a polygon and the cast a circle.
+TEST_F(RenderTest, CastSpheresDrawWhatTheTessellatedMeshDraws) {
+    ASSERT_TRUE(window.renderer()->castsSpheres()) << "no multisampling here, so spheres are cast";
+    auto checker = Texture::Checker(64, 8, Color{0.95f, 0.95f, 0.95f, 1}, Color{0.15f, 0.15f, 0.2f, 1});
+    checker->linearFilter = true;  // as the skins' textures, so the mipmaps are sampled
+    checker->MarkDirty();
+    auto skin = std::make_shared<Material>(Color::White());
+    skin->mainTexture = checker;
+    GameObject& turned = AddMesh(PrimitiveType::Sphere, Vector3(-0.6f, 2.0f, 0), skin, 4.0f);
+    turned.transform().localScale = Vector3(4.0f, 3.0f, 4.0f);
+    turned.transform().SetLocalEulerAngles({30, 140, 15});
+    // Half behind the sphere, so the sphere's depth decides what shows.
+    AddMesh(PrimitiveType::Cube, Vector3(1.0f, 2.0f, -0.3f), std::make_shared<Material>(Color::Red()), 2.0f);
+    AddMesh(PrimitiveType::Sphere, Vector3(0.5f, -3.0f, 0), std::make_shared<Material>(Color{0.2f, 0.8f, 0.4f, 1}), 3.0f);
+    AddMesh(PrimitiveType::Sphere, Vector3(-0.5f, -2.5f, -2.0f), std::make_shared<Material>(Color{1, 1, 1, 0.5f}), 2.0f);
+    Frame();
+    const std::vector<std::uint8_t> cast = pixels;
+    window.renderer()->SetCastSpheres(false);
+    Frame();
+    window.renderer()->SetCastSpheres(true);
+    int covered = 0, apart = 0;
+    long total = 0;
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+        int worst = 0;
+        for (std::size_t c = 0; c < 3; ++c) {
+            const int d = std::abs(static_cast<int>(pixels[i + c]) - static_cast<int>(cast[i + c]));
+            worst = std::max(worst, d);
+            total += d;
+        }
+        if (pixels[i] || pixels[i + 1] || pixels[i + 2]) ++covered;
+        if (worst > 48) ++apart;
+    }
+    ASSERT_GT(covered, W * H / 5) << "the spheres were drawn";
+    EXPECT_LT(apart, covered / 25) << "pixels far apart (rim pixels only)";
+    EXPECT_LT(static_cast<double>(total) / (3.0 * covered), 5.0) << "mean difference per channel";
+}
+
 // A sprite of full alpha draws without blending; what is drawn after it, and what only
 // looks opaque (cut corners, a texture with alpha), must still blend.
 TEST_F(RenderTest, OpaqueSpritesCoverAndWhatFollowsThemStillBlends) {

@@ -105,6 +105,89 @@ void main() {
     oColor = c;
 })";
 
+// Spheres without multisampling are ray cast: the back faces of their bounding cube
+// (the same instance attributes as any mesh) find each pixel the sphere covers, and the
+// fragment stage intersects the eye's ray with it for the point, normal, texture
+// coordinates and depth. A software rasteriser pays per triangle on one thread, and a
+// tessellated sphere costs hundreds where this costs six. With multisampling the
+// tessellated mesh stays, since its edges are what the samples smooth.
+const char* SPHERE_VS = SHADER_PRELUDE R"(layout(location = 0) in vec3 aPos;
+layout(location = 3) in vec4 iModel0;
+layout(location = 4) in vec4 iModel1;
+layout(location = 5) in vec4 iModel2;
+layout(location = 6) in vec4 iModel3;
+layout(location = 7) in vec3 iNormal0;
+layout(location = 8) in vec3 iNormal1;
+layout(location = 9) in vec3 iNormal2;
+layout(location = 10) in vec4 iColor;
+layout(location = 11) in vec2 iFlags;
+uniform mat4 uVp;
+uniform vec3 uEye;
+out vec3 vObject;
+flat out vec3 vEye;
+flat out mat3 vNormalMatrix;
+flat out vec4 vClipZ;
+flat out vec4 vClipW;
+flat out vec4 vColor;
+flat out vec2 vFlags;
+void main() {
+    mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+    gl_Position = uVp * (model * vec4(aPos, 1.0));
+    vObject = aPos;
+    // The inverse of the model's linear part is the normal matrix transposed.
+    mat3 normalMatrix = mat3(iNormal0, iNormal1, iNormal2);
+    vEye = transpose(normalMatrix) * (uEye - iModel3.xyz);
+    vNormalMatrix = normalMatrix;
+    mat4 mvp = uVp * model;
+    vClipZ = vec4(mvp[0].z, mvp[1].z, mvp[2].z, mvp[3].z);
+    vClipW = vec4(mvp[0].w, mvp[1].w, mvp[2].w, mvp[3].w);
+    vColor = iColor;
+    vFlags = iFlags;
+})";
+
+const char* SPHERE_FS = R"(in vec3 vObject;
+flat in vec3 vEye;
+flat in mat3 vNormalMatrix;
+flat in vec4 vClipZ;
+flat in vec4 vClipW;
+flat in vec4 vColor;
+flat in vec2 vFlags;
+uniform sampler2D uTex;
+uniform vec3 uLightDir;
+uniform float uAmbient;
+out vec4 oColor;
+void main() {
+    // The ray from the eye through this pixel, in the sphere's own frame (radius 0.5).
+    vec3 d = vObject - vEye;
+    float a = dot(d, d), b = dot(vEye, d), c = dot(vEye, vEye) - 0.25;
+    float disc = b * b - a * c;
+    // Pixels beside the sphere still take the nearest point, so that the derivatives
+    // of their covered neighbours stay sound.
+    float t = (-b - sqrt(max(disc, 0.0))) / a;
+    vec3 n = (vEye + t * d) * 2.0;
+    vec4 col = vColor;
+#if TEXTURED
+    // The tessellated sphere's mapping: u runs around the y axis from +x, v down from
+    // the pole. u wraps at +x, so its derivative comes from a copy that wraps opposite.
+    float around = atan(n.z, n.x) * 0.15915494;
+    float u = fract(around), uOpposite = fract(around + 0.5) - 0.5;
+    float v = acos(clamp(n.y, -1.0, 1.0)) * 0.31830989;
+    bool near = fwidth(u) <= fwidth(uOpposite);
+    vec2 du = vec2(near ? dFdx(u) : dFdx(uOpposite), near ? dFdy(u) : dFdy(uOpposite));
+    col *= textureGrad(uTex, vec2(u, v), vec2(du.x, dFdx(v)), vec2(du.y, dFdy(v)));
+#endif
+    if (disc < 0.0 || t < 0.0) discard;
+    vec4 p = vec4(n * 0.5, 1.0);
+    float z = dot(vClipZ, p) / dot(vClipW, p);
+    if (z < -1.0 || z > 1.0) discard;  // as the near and far planes clip a mesh
+    if (vFlags.x > 0.5) {
+        float lit = max(dot(normalize(vNormalMatrix * n), -uLightDir), 0.0);
+        col.rgb *= uAmbient + (1.0 - uAmbient) * lit;
+    }
+    gl_FragDepth = z * 0.5 + 0.5;
+    oColor = col;
+})";
+
 // Every quad (sprites, text, particles, lines, the UI) goes through one program, so a
 // run of them is one draw whatever they are: the mode says what a quad samples (its
 // texture on unit 0, the glyph atlas on unit 1, or nothing), and a rounded-rectangle
@@ -283,10 +366,11 @@ struct GlRenderer::Impl {
     // Mesh programs: [0] untextured, [1] textured. Quad programs by QUAD_* bits.
     struct Program {
         GLuint id = 0;
-        GLint vp = -1, lightDir = -1, ambient = -1;
+        GLint vp = -1, lightDir = -1, ambient = -1, eye = -1;
         int serial = 0;  // of the frame uniforms it was last given
     };
-    std::array<Program, 2> meshPrograms{};
+    std::array<Program, 2> meshPrograms{}, spherePrograms{};
+    bool castSpheres = false;  // no multisampling: spheres are ray cast (see SPHERE_VS)
     std::array<Program, QUAD_VARIANTS> quadPrograms{};
     GLuint instanceVbo = 0;
     std::vector<MeshInstance> instances;
@@ -322,6 +406,7 @@ struct GlRenderer::Impl {
     // them when it is bound and its serial is behind.
     Matrix4 frameVp{1.0f};
     Vector3 frameLight{0.0f, 0.0f, 1.0f};
+    Vector3 frameEye{0.0f};
     float frameAmbient = 0.0f;
     int frameSerial = 0;
 
@@ -331,9 +416,10 @@ struct GlRenderer::Impl {
     GLuint boundProgram = UNKNOWN, boundVao = UNKNOWN, boundArray = UNKNOWN, boundTexture = UNKNOWN;
 
     void ForgetState() { boundProgram = boundVao = boundArray = boundTexture = UNKNOWN; }
-    void SetFrameUniforms(const Matrix4& vp, const Vector3& light, float ambient) {
+    void SetFrameUniforms(const Matrix4& vp, const Vector3& light, float ambient, const Vector3& eye) {
         frameVp = vp;
         frameLight = light;
+        frameEye = eye;
         frameAmbient = ambient;
         ++frameSerial;
     }
@@ -346,6 +432,7 @@ struct GlRenderer::Impl {
             glUniformMatrix4fv(p.vp, 1, GL_FALSE, &frameVp[0][0]);
             if (p.lightDir >= 0) glUniform3f(p.lightDir, frameLight.x, frameLight.y, frameLight.z);
             if (p.ambient >= 0) glUniform1f(p.ambient, frameAmbient);
+            if (p.eye >= 0) glUniform3f(p.eye, frameEye.x, frameEye.y, frameEye.z);
             p.serial = frameSerial;
         }
     }
@@ -500,12 +587,20 @@ GlRenderer::GlRenderer() : _impl(std::make_unique<Impl>()) {
         p.vp = glGetUniformLocation(p.id, "uVp");
         p.lightDir = glGetUniformLocation(p.id, "uLightDir");
         p.ambient = glGetUniformLocation(p.id, "uAmbient");
+        p.eye = glGetUniformLocation(p.id, "uEye");
         glUseProgram(p.id);
         glUniform1i(glGetUniformLocation(p.id, "uTex"), 0);
         glUniform1i(glGetUniformLocation(p.id, "uGlyphs"), 1);
     };
     make(m.meshPrograms[0], MESH_VS, FragmentSource(MESH_FS, "#define TEXTURED 0\n"));
     make(m.meshPrograms[1], MESH_VS, FragmentSource(MESH_FS, "#define TEXTURED 1\n"));
+    make(m.spherePrograms[0], SPHERE_VS, FragmentSource(SPHERE_FS, "#define TEXTURED 0\n"));
+    make(m.spherePrograms[1], SPHERE_VS, FragmentSource(SPHERE_FS, "#define TEXTURED 1\n"));
+    {
+        GLint samples = 0;
+        glGetIntegerv(GL_SAMPLES, &samples);
+        m.castSpheres = samples == 0;
+    }
     for (unsigned f = 0; f < QUAD_VARIANTS; ++f) {
         const std::string defines = std::string("#define HAS_TEXTURED ") + ((f & QUAD_TEXTURED) ? "1" : "0") +
                                     "\n#define HAS_GLYPHS " + ((f & QUAD_GLYPHS) ? "1" : "0") + "\n#define HAS_CORNERS " +
@@ -635,6 +730,7 @@ GlRenderer::~GlRenderer() {
     const GLuint textures[3] = {m.whiteTexture, m.discTexture, m.fontTexture};
     glDeleteTextures(3, textures);
     for (const Impl::Program& p : m.meshPrograms) glDeleteProgram(p.id);
+    for (const Impl::Program& p : m.spherePrograms) glDeleteProgram(p.id);
     for (const Impl::Program& p : m.quadPrograms) glDeleteProgram(p.id);
 }
 
@@ -859,10 +955,14 @@ void GlRenderer::Render(Scene& scene) {
         glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m.quads.size() * sizeof(QuadVertex)), m.quads.data());
     }
 
-    m.SetFrameUniforms(vp, light, scene.render.ambient);
+    m.SetFrameUniforms(vp, light, scene.render.ambient, Vector3(glm::inverse(view)[3]));
     auto drawInstances = [&](PrimitiveType type, GLuint texture, int first, int count) {
-        const Impl::GpuMesh& g = m.meshes[static_cast<std::size_t>(type)];
-        m.BindProgram(m.meshPrograms[texture ? 1 : 0]);
+        // A cast sphere draws the back faces of its bounding cube, so that they cover it
+        // wherever the eye is.
+        const bool cast = type == PrimitiveType::Sphere && m.castSpheres;
+        const Impl::GpuMesh& g = m.meshes[static_cast<std::size_t>(cast ? PrimitiveType::Cube : type)];
+        m.BindProgram((cast ? m.spherePrograms : m.meshPrograms)[texture ? 1 : 0]);
+        if (cast) glCullFace(GL_FRONT);
         m.BindVao(g.vao);
         m.BindArray(m.instanceVbo);
         // GL 3.3 has no base instance: point the instance attributes at the batch instead.
@@ -877,6 +977,7 @@ void GlRenderer::Render(Scene& scene) {
         glVertexAttribPointer(11, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(MeshInstance, flags)));
         if (texture) m.BindTexture(texture);
         glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, count);
+        if (cast) glCullFace(GL_BACK);
         ++_stats.drawCalls;
         _stats.meshes += count;
     };
@@ -1086,7 +1187,7 @@ void GlRenderer::Impl::DrawUi(Scene& scene, Stats& stats) {
     const int width = scene.input.screenWidth(), height = scene.input.screenHeight();
     // Screen pixels, origin top-left, as the rects are laid out.
     const Matrix4 ortho = glm::ortho(0.0f, static_cast<float>(width), static_cast<float>(height), 0.0f, -1.0f, 1.0f);
-    SetFrameUniforms(ortho, frameLight, frameAmbient);
+    SetFrameUniforms(ortho, frameLight, frameAmbient, frameEye);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
@@ -1103,6 +1204,9 @@ void GlRenderer::Impl::DrawUi(Scene& scene, Stats& stats) {
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
 }
+
+bool GlRenderer::castsSpheres() const { return _impl->castSpheres; }
+void GlRenderer::SetCastSpheres(bool on) { _impl->castSpheres = on; }
 
 IFrameRenderer::FrameCounts GlRenderer::lastFrameCounts() const {
     FrameCounts counts;

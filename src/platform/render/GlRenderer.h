@@ -1,7 +1,8 @@
 // The OpenGL 3.3 core frame renderer: draws the scene's RenderWorld through
-// Camera::main into the current context's default framebuffer. Opaque meshes front to
-// back, then debug lines, then everything transparent (blended meshes, sprites, text,
-// particles) back to front, then the UI canvases in their draw order. Made by the window (or a test) after its GL context is
+// Camera::main into the current context's default framebuffer. Opaque meshes (by shape
+// and texture, front to back within each), then debug lines, then everything
+// transparent (blended meshes, sprites, text, particles) back to front, then the UI
+// canvases in their draw order. Made by the window (or a test) after its GL context is
 // current, and must be destroyed while that context is still current.
 #pragma once
 
@@ -38,6 +39,12 @@ public:
     const std::string& error() const { return _error; }
 
     void Render(Scene& scene) override;
+
+    // Spheres are ray cast on the back faces of their bounding cube when the framebuffer
+    // has no multisampling (a software rasteriser pays per triangle), and drawn as the
+    // tessellated mesh with it (its edges are what the samples smooth). Tests compare both.
+    bool castsSpheres() const;
+    void SetCastSpheres(bool on);
     const Stats& lastStats() const { return _stats; }
     FrameCounts lastFrameCounts() const override;
 
