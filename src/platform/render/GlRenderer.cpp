@@ -17,6 +17,7 @@
 #include "platform/Scene.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Font.h"
+#include "platform/render/Frustum.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
@@ -767,6 +768,11 @@ void GlRenderer::Render(Scene& scene) {
     const Vector3 camRight(view[0][0], view[1][0], view[2][0]);
     const Vector3 camUp(view[0][1], view[1][1], view[2][1]);
     auto depthOf = [&](const Vector3& p) { return -(view * Vector4(p, 1.0f)).z; };
+    // What lies wholly outside the view costs the driver its vertices and gives no pixel.
+    const Frustum frustum(vp);
+    auto mayShow = [&](const Matrix4& model, float localRadius) {
+        return frustum.MayShow(Vector3(model[3]), Frustum::BoundingRadius(model, localRadius));
+    };
 
     m.opaque.clear();
     m.transparent.clear();
@@ -780,6 +786,7 @@ void GlRenderer::Render(Scene& scene) {
         item.kind = ItemKind::Mesh;
         item.mesh = r;
         item.model = r->transform().localToWorldMatrix();
+        if (!mayShow(item.model, Mesh::BoundingRadius(r->mesh))) continue;
         item.depth = depthOf(Vector3(item.model[3]));
         item.order = order++;
         item.texture = mat && mat->mainTexture ? m.Upload(*mat->mainTexture) : 0;
@@ -790,27 +797,39 @@ void GlRenderer::Render(Scene& scene) {
         }
     }
 
-    auto addItem = [&](ItemKind kind, const void* source, const Transform& t, int sortingOrder) {
+    // localRadius < 0: not tested here.
+    auto addItem = [&](ItemKind kind, const void* source, const Transform& t, int sortingOrder, float localRadius) {
         DrawItem item{};
         item.kind = kind;
         item.source = source;
         item.model = t.localToWorldMatrix();
+        if (localRadius >= 0.0f && !mayShow(item.model, localRadius)) return;
         item.depth = depthOf(Vector3(item.model[3]));
         item.sortingOrder = sortingOrder;
         item.order = order++;
         m.transparent.push_back(item);
     };
-    for (const SpriteRenderer* sp : scene.render.sprites()) addItem(ItemKind::Sprite, sp, sp->transform(), sp->sortingOrder);
+    for (const SpriteRenderer* sp : scene.render.sprites()) {
+        addItem(ItemKind::Sprite, sp, sp->transform(), sp->sortingOrder, glm::length(sp->size) * 0.5f);
+    }
     if (m.font.loaded()) {
         for (const TextMesh* t : scene.render.texts()) {
-            if (!t->text.empty()) addItem(ItemKind::Text, t, t->transform(), t->sortingOrder);
+            if (t->text.empty()) continue;
+            // The glyphs lie within the line's width from wherever the alignment puts it,
+            // give or take a glyph cell (overhangs, the cell above the baseline).
+            const float width = static_cast<float>(m.font.TextWidth(t->text.data(), t->text.size()));
+            const float reach = t->alignment == TextAlignment::Center ? width * 0.5f : width;
+            const float cell = static_cast<float>(m.font.lineHeight() + m.font.ascent());
+            const float extent = std::hypot(reach + cell, cell);
+            addItem(ItemKind::Text, t, t->transform(), t->sortingOrder, extent * t->characterSize / static_cast<float>(m.font.capHeight()));
         }
     } else if (!m.fontWarned && !scene.render.texts().empty()) {
         m.fontWarned = true;
         Log::Error("Renderer: no font; world text is not drawn");
     }
     for (const ParticleSystem* ps : scene.render.particles()) {
-        if (ps->particleCount() > 0) addItem(ItemKind::Particles, ps, ps->transform(), ps->sortingOrder);
+        // Particles live in world space: each is tested as it is drawn.
+        if (ps->particleCount() > 0) addItem(ItemKind::Particles, ps, ps->transform(), ps->sortingOrder, -1.0f);
     }
 
     // Quads of one item, in world space; returns the texture they sample.
@@ -869,6 +888,7 @@ void GlRenderer::Render(Scene& scene) {
         for (int i = 0; i < n && m.QuadRoom(1); ++i) {
             const float h = ps->SizeOf(p[i]) * 0.5f;
             const Vector3 r = camRight * h, u = camUp * h, c = p[i].position;
+            if (!frustum.MayShow(c, h * 1.4142136f)) continue;
             m.PushQuad(c - r + u, c + r + u, c + r - u, c - r - u, 0, 0, 1, 1, ps->ColorOf(p[i]), QuadMode::Textured);
             ++_stats.particles;
         }

@@ -108,3 +108,13 @@ Mesh Mesh::Build(PrimitiveType type) {
     }
     return Cube();
 }
+
+float Mesh::BoundingRadius(PrimitiveType type) {
+    switch (type) {
+        case PrimitiveType::Cube: return 0.8660254f;      // half the diagonal of the unit cube
+        case PrimitiveType::Sphere: return 0.5f;
+        case PrimitiveType::Quad: return 0.70710678f;     // half the diagonal of the unit square
+        case PrimitiveType::Cylinder: return 0.70710678f; // rim of a cap: radius 0.5, half height 0.5
+    }
+    return 0.8660254f;
+}

@@ -24,4 +24,6 @@ struct Mesh {
     // Cube and quad span -0.5..0.5; the quad lies in the x-y plane facing -z (towards
     // the camera). Sphere: diameter 1. Cylinder: diameter 1 along y, height 1.
     static Mesh Build(PrimitiveType type);
+    // The radius of the sphere around the origin that holds the whole shape.
+    static float BoundingRadius(PrimitiveType type);
 };
