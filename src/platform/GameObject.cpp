@@ -36,6 +36,7 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
     Component& c = *component;
     c._gameObject = this;
     _components.push_back(std::move(component));
+    ForgetLookups();
     _scene.Register(c);
     // Only the new component wakes: the others (and a caller still inside its Awake)
     // keep their own order.

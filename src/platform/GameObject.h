@@ -3,10 +3,13 @@
 // that may be destroyed.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -56,10 +59,18 @@ public:
 
     template <typename T>
     T* GetComponent() const {
-        for (const auto& c : _components) {
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        const void* type = &typeid(std::remove_cv_t<T>);
+        for (const Lookup& l : _lookups) {
+            if (l.type == type) return static_cast<T*>(l.found);
         }
-        return nullptr;
+        T* found = nullptr;
+        for (const auto& c : _components) {
+            if ((found = dynamic_cast<T*>(c.get()))) break;
+        }
+        Lookup& slot = _lookups[_nextLookup++ % _lookups.size()];
+        slot.type = type;
+        slot.found = const_cast<std::remove_cv_t<T>*>(found);
+        return found;
     }
     template <typename T>
     void GetComponents(std::vector<T*>& out) const {
@@ -107,11 +118,22 @@ private:
     friend class Transform;
     friend class ObjectPool;
     void Attach(std::unique_ptr<Component> component);
+    // After a component comes or goes.
+    void ForgetLookups() const { _lookups.fill({}); }
     void OnHierarchyActiveMaybeChanged(bool wasActive);
 
     Scene& _scene;
     Transform _transform;
     std::vector<std::unique_ptr<Component>> _components;
+    // The last answers of GetComponent by type (null ones too): the same few types of the
+    // same objects are asked every frame (the UI walk asks each node for its canvas,
+    // group and rect), and a dynamic_cast over every component compares type names.
+    struct Lookup {
+        const void* type = nullptr;
+        void* found = nullptr;
+    };
+    mutable std::array<Lookup, 8> _lookups{};
+    mutable unsigned _nextLookup = 0;
     ObjectPool* _pool = nullptr;
     std::uint64_t _poolTake = 0;  // which hand-out of its pool this is
     bool _activeSelf = true;

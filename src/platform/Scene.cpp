@@ -256,6 +256,7 @@ void Scene::DestroyComponentNow(Component& c) {
     _componentsDirty = true;
     auto& list = o._components;
     list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &c; }), list.end());
+    o.ForgetLookups();
 }
 
 void Scene::DestroyNow(GameObject& object) {

@@ -225,6 +225,31 @@ TEST_F(LifecycleTest, LookupsByTagNameAndComponent) {
     EXPECT_EQ(root.transform().FindInDescendants("nose"), nullptr);
 }
 
+// GetComponent remembers its answers per type: they must follow every add and removal,
+// and a base class finds the derived component as before.
+TEST_F(LifecycleTest, GetComponentFollowsAddsAndRemovals) {
+    struct Base : Component {};
+    struct Derived : Base {};
+    struct Other : Component {};
+    GameObject& o = scene.CreateGameObject("o");
+    scene.Load();
+    EXPECT_EQ(o.GetComponent<Base>(), nullptr);
+    EXPECT_EQ(o.GetComponent<Other>(), nullptr);
+    Derived& d = o.AddComponent<Derived>();
+    EXPECT_EQ(o.GetComponent<Base>(), &d) << "a remembered miss is forgotten when a component comes";
+    EXPECT_EQ(o.GetComponent<Derived>(), &d);
+    EXPECT_EQ(o.GetComponent<const Base>(), &d);
+    EXPECT_EQ(o.GetComponent<Other>(), nullptr);
+    Other& other = o.AddComponent<Other>();
+    EXPECT_EQ(o.GetComponent<Other>(), &other);
+    EXPECT_EQ(o.GetComponent<Base>(), &d);
+    scene.Destroy(d);
+    Step();
+    EXPECT_EQ(o.GetComponent<Base>(), nullptr) << "nor a destroyed one found after its frame";
+    EXPECT_EQ(o.GetComponent<Derived>(), nullptr);
+    EXPECT_EQ(o.GetComponent<Other>(), &other);
+}
+
 TEST(TransformTest, WorldPoseThroughParents) {
     Scene scene;
     GameObject& parent = scene.CreateGameObject("p");

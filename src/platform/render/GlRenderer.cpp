@@ -339,24 +339,34 @@ struct Pass {
     // Quads: each covers what lies under it (alpha 1 everywhere), so blending would
     // give the same pixels and is switched off, sparing the driver the read-back.
     bool opaque;
+    float area;  // quads: the pixels they cover at most (infinite where not counted)
 };
 
+// Below this many pixels a run takes the features of its neighbour's program: a draw
+// costs the driver more than running unused features over a few labels and icons.
+constexpr float SMALL_RUN_PIXELS = 128.0f * 128.0f;
+
 // Appends quads [first, first + count) to the passes, merging them into the last run
-// when it ends where they start, their textures agree (0 agrees with any) and they use
-// the same features. Runs of different features stay apart: a software rasteriser pays
-// for every feature of a run's program on every pixel of it, so a full-screen dimmer
-// drawn with the glyph and corner code of the labels around it would cost several
-// times what its own plain program does.
-void AddQuads(std::vector<Pass>& passes, int first, int count, GLuint texture, unsigned features, bool opaque = false) {
+// when it ends where they start and their textures agree (0 agrees with any), and
+// neither run would gain a feature over more than SMALL_RUN_PIXELS. A software
+// rasteriser pays for every feature of a run's program on every pixel of it, so a
+// full-screen dimmer drawn with the glyph and corner code of the labels around it would
+// cost several times what its own plain program does.
+void AddQuads(std::vector<Pass>& passes, int first, int count, GLuint texture, unsigned features, bool opaque = false,
+              float area = INFINITY) {
     if (count <= 0) return;
     Pass* last = passes.empty() ? nullptr : &passes.back();
+    const unsigned both = last ? last->features | features : features;
     if (last && !last->mesh && last->first + last->count == first && last->opaque == opaque &&
-        last->features == features && (last->texture == texture || !texture || !last->texture)) {
+        (last->texture == texture || !texture || !last->texture) &&
+        (both == last->features || last->area <= SMALL_RUN_PIXELS) && (both == features || area <= SMALL_RUN_PIXELS)) {
         last->count += count;
+        last->features = both;
+        last->area += area;
         if (!last->texture) last->texture = texture;
         return;
     }
-    passes.push_back({false, PrimitiveType::Quad, first, count, texture, features, opaque});
+    passes.push_back({false, PrimitiveType::Quad, first, count, texture, features, opaque, area});
 }
 
 }  // namespace
@@ -456,8 +466,8 @@ struct GlRenderer::Impl {
         }
     }
     // Cuts the quads pushed since [first] into a run of the pass list.
-    void CutQuads(std::vector<Pass>& list, int first, GLuint texture, bool opaque = false) {
-        AddQuads(list, first, static_cast<int>(quads.size()) / 4 - first, texture, quadFeatures, opaque);
+    void CutQuads(std::vector<Pass>& list, int first, GLuint texture, bool opaque = false, float area = INFINITY) {
+        AddQuads(list, first, static_cast<int>(quads.size()) / 4 - first, texture, quadFeatures, opaque, area);
         quadFeatures = 0;
     }
     void DrawQuadPass(const Pass& pass) {
@@ -953,7 +963,7 @@ void GlRenderer::Render(Scene& scene) {
     for (const DrawItem& item : m.transparent) {
         if (item.kind == ItemKind::Mesh) {
             if (static_cast<int>(m.instances.size()) < MAX_INSTANCES) {
-                m.passes.push_back({true, item.mesh->mesh, writeInstance(item), 1, item.texture, 0, false});
+                m.passes.push_back({true, item.mesh->mesh, writeInstance(item), 1, item.texture, 0, false, 0.0f});
             }
             continue;
         }
@@ -1069,7 +1079,12 @@ void GlRenderer::Impl::BuildUi(Scene& scene, Stats& stats) {
     if (nodes.empty()) return;
     const int width = scene.input.screenWidth(), height = scene.input.screenHeight();
     const float scale = Canvas::ScaleFor(width, height);
-    auto addPass = [&](int first, GLuint texture, bool opaque = false) { CutQuads(uiPasses, first, texture, opaque); };
+    // The UI's quads are in screen pixels, so their runs know how much they cover.
+    float area = 0.0f;
+    auto addPass = [&](int first, GLuint texture, bool opaque = false) {
+        CutQuads(uiPasses, first, texture, opaque, area);
+        area = 0.0f;
+    };
     // Clipping is done on the quads themselves (cut with their texture and shape
     // coordinates), so scroll views need no scissor state and do not split the batches.
     // A turned element is laid out and clipped unturned, then its corners are turned:
@@ -1095,6 +1110,7 @@ void GlRenderer::Impl::BuildUi(Scene& scene, Stats& stats) {
             cut(shape.y0, shape.y1, y0, y1, cy0, cy1);
             x0 = cx0, x1 = cx1, y0 = cy0, y1 = cy1;
         }
+        area += (x1 - x0) * (y1 - y0) * (turn ? std::abs(turn->a * turn->d - turn->b * turn->c) : 1.0f);
         if (turn) {
             auto at = [&](float x, float y) {
                 const Vector2 p = turn->Apply({x, y});
