@@ -106,12 +106,12 @@ void main() {
     oColor = c;
 })";
 
-// Spheres without multisampling are ray cast: the back faces of their bounding cube
-// (the same instance attributes as any mesh) find each pixel the sphere covers, and the
-// fragment stage intersects the eye's ray with it for the point, normal, texture
-// coordinates and depth. A software rasteriser pays per triangle on one thread, and a
-// tessellated sphere costs hundreds where this costs six. With multisampling the
-// tessellated mesh stays, since its edges are what the samples smooth.
+// Spheres without multisampling are ray cast: a square facing the eye that holds the
+// sphere's outline finds the pixels it covers (the same instance attributes as any
+// mesh), and the fragment stage intersects the eye's ray with the sphere for the point,
+// normal, texture coordinates and depth. A software rasteriser pays per triangle on one
+// thread, and a tessellated sphere costs hundreds where this costs two. With
+// multisampling the tessellated mesh stays, since its edges are what the samples smooth.
 const char* SPHERE_VS = SHADER_PRELUDE R"(layout(location = 0) in vec3 aPos;
 layout(location = 3) in vec4 iModel0;
 layout(location = 4) in vec4 iModel1;
@@ -133,10 +133,24 @@ flat out vec4 vColor;
 flat out vec2 vFlags;
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
-    gl_Position = uVp * (model * vec4(aPos, 1.0));
-    vObject = aPos;
+    // The outline of a sphere of radius r seen from distance d lies within
+    // r d / sqrt(d^2 - r^2) of its centre on the plane through the centre facing the eye;
+    // r is that of the longest axis, so that a stretched sphere fits too. An eye inside
+    // sees nothing, as it sees no front face of the mesh.
+    vec3 centre = iModel3.xyz;
+    float r = 0.5 * max(length(iModel0.xyz), max(length(iModel1.xyz), length(iModel2.xyz)));
+    vec3 toEye = uEye - centre;
+    float d = length(toEye);
+    float reach = d > r ? r * d / sqrt(d * d - r * r) : 0.0;
+    vec3 f = toEye / max(d, 1e-6);
+    vec3 right = normalize(cross(abs(f.y) < 0.99 ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0), f));
+    vec3 up = cross(f, right);
+    // The quad mesh faces away from +z; mirrored in x it faces the eye.
+    vec3 world = centre + 2.0 * reach * (-aPos.x * right + aPos.y * up);
+    gl_Position = uVp * vec4(world, 1.0);
     // The inverse of the model's linear part is the normal matrix transposed.
     mat3 normalMatrix = mat3(iNormal0, iNormal1, iNormal2);
+    vObject = transpose(normalMatrix) * (world - centre);
     vEye = transpose(normalMatrix) * (uEye - iModel3.xyz);
     vNormalMatrix = normalMatrix;
     mat4 mvp = uVp * model;
@@ -170,14 +184,18 @@ void main() {
 #if TEXTURED
     // The tessellated sphere's mapping: u runs around the y axis from +x, v down from
     // the pole. u wraps at +x, so its derivative comes from a copy that wraps opposite.
+    // The derivatives are taken before any pixel leaves, the rest after.
     float around = atan(n.z, n.x) * 0.15915494;
     float u = fract(around), uOpposite = fract(around + 0.5) - 0.5;
     float v = acos(clamp(n.y, -1.0, 1.0)) * 0.31830989;
     bool near = fwidth(u) <= fwidth(uOpposite);
     vec2 du = vec2(near ? dFdx(u) : dFdx(uOpposite), near ? dFdy(u) : dFdy(uOpposite));
-    col *= textureGrad(uTex, vec2(u, v), vec2(du.x, dFdx(v)), vec2(du.y, dFdy(v)));
+    vec2 dv = vec2(dFdx(v), dFdy(v));
 #endif
     if (disc < 0.0 || t < 0.0) discard;
+#if TEXTURED
+    col *= textureGrad(uTex, vec2(u, v), vec2(du.x, dv.x), vec2(du.y, dv.y));
+#endif
     vec4 p = vec4(n * 0.5, 1.0);
     float z = dot(vClipZ, p) / dot(vClipW, p);
     if (z < -1.0 || z > 1.0) discard;  // as the near and far planes clip a mesh
@@ -987,12 +1005,10 @@ void GlRenderer::Render(Scene& scene) {
 
     m.SetFrameUniforms(vp, light, scene.render.ambient, Vector3(glm::inverse(view)[3]));
     auto drawInstances = [&](PrimitiveType type, GLuint texture, int first, int count) {
-        // A cast sphere draws the back faces of its bounding cube, so that they cover it
-        // wherever the eye is.
+        // A cast sphere draws a quad that holds its outline (see SPHERE_VS).
         const bool cast = type == PrimitiveType::Sphere && m.castSpheres;
-        const Impl::GpuMesh& g = m.meshes[static_cast<std::size_t>(cast ? PrimitiveType::Cube : type)];
+        const Impl::GpuMesh& g = m.meshes[static_cast<std::size_t>(cast ? PrimitiveType::Quad : type)];
         m.BindProgram((cast ? m.spherePrograms : m.meshPrograms)[texture ? 1 : 0]);
-        if (cast) glCullFace(GL_FRONT);
         m.BindVao(g.vao);
         m.BindArray(m.instanceVbo);
         // GL 3.3 has no base instance: point the instance attributes at the batch instead.
@@ -1007,7 +1023,6 @@ void GlRenderer::Render(Scene& scene) {
         glVertexAttribPointer(11, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(MeshInstance, flags)));
         if (texture) m.BindTexture(texture);
         glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, count);
-        if (cast) glCullFace(GL_BACK);
         ++_stats.drawCalls;
         _stats.meshes += count;
     };

@@ -40,7 +40,7 @@ public:
 
     void Render(Scene& scene) override;
 
-    // Spheres are ray cast on the back faces of their bounding cube when the framebuffer
+    // Spheres are ray cast on a quad that holds their outline when the framebuffer
     // has no multisampling (a software rasteriser pays per triangle), and drawn as the
     // tessellated mesh with it (its edges are what the samples smooth). Tests compare both.
     bool castsSpheres() const;
