@@ -57,19 +57,21 @@ constexpr int MAX_QUADS = 16384;
 constexpr int FONT_PIXEL_SIZE = Font::DEFAULT_PIXEL_SIZE;
 
 // Meshes are drawn instanced: one draw per primitive and texture, the object's
-// transform and material travel as per-instance attributes.
-const char* MESH_VS = SHADER_PRELUDE R"(layout(location = 0) in vec3 aPos;
+// transform and material travel as per-instance attributes (MeshInstance).
+#define MESH_INSTANCE_INPUTS \
+    "layout(location = 3) in vec4 iModel0;\n" \
+    "layout(location = 4) in vec4 iModel1;\n" \
+    "layout(location = 5) in vec4 iModel2;\n" \
+    "layout(location = 6) in vec4 iModel3;\n" \
+    "layout(location = 7) in vec3 iNormal0;\n" \
+    "layout(location = 8) in vec3 iNormal1;\n" \
+    "layout(location = 9) in vec3 iNormal2;\n" \
+    "layout(location = 10) in vec4 iColor;\n" \
+    "layout(location = 11) in vec2 iFlags;\n"
+
+const char* MESH_VS = SHADER_PRELUDE MESH_INSTANCE_INPUTS R"(layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
-layout(location = 3) in vec4 iModel0;
-layout(location = 4) in vec4 iModel1;
-layout(location = 5) in vec4 iModel2;
-layout(location = 6) in vec4 iModel3;
-layout(location = 7) in vec3 iNormal0;
-layout(location = 8) in vec3 iNormal1;
-layout(location = 9) in vec3 iNormal2;
-layout(location = 10) in vec4 iColor;
-layout(location = 11) in vec2 iFlags;
 uniform mat4 uVp;
 out vec3 vNormal;
 out vec2 vUv;
@@ -112,16 +114,7 @@ void main() {
 // normal, texture coordinates and depth. A software rasteriser pays per triangle on one
 // thread, and a tessellated sphere costs hundreds where this costs two. With
 // multisampling the tessellated mesh stays, since its edges are what the samples smooth.
-const char* SPHERE_VS = SHADER_PRELUDE R"(layout(location = 0) in vec3 aPos;
-layout(location = 3) in vec4 iModel0;
-layout(location = 4) in vec4 iModel1;
-layout(location = 5) in vec4 iModel2;
-layout(location = 6) in vec4 iModel3;
-layout(location = 7) in vec3 iNormal0;
-layout(location = 8) in vec3 iNormal1;
-layout(location = 9) in vec3 iNormal2;
-layout(location = 10) in vec4 iColor;
-layout(location = 11) in vec2 iFlags;
+const char* SPHERE_VS = SHADER_PRELUDE MESH_INSTANCE_INPUTS R"(layout(location = 0) in vec3 aPos;
 uniform mat4 uVp;
 uniform vec3 uEye;
 out vec3 vObject;
