@@ -2,8 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 namespace db {
@@ -147,8 +149,15 @@ std::unique_ptr<Connection> Connect(const std::string& path, std::string& error)
     }
     sqlite3_busy_timeout(raw, SqliteDatabase::BUSY_TIMEOUT_MS);
     auto c = std::make_unique<SqliteConnection>(raw);
-    // WAL lets readers of other processes go on while one writes.
-    const Result wal = c->Run("PRAGMA journal_mode=WAL");
+    // WAL lets readers of other processes go on while one writes. Switching a new file
+    // to it needs the file to itself: servers started together on one new file contend
+    // for it, and on a loaded machine one gave up busy. It tries again for as long.
+    Result wal = c->Run("PRAGMA journal_mode=WAL");
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(SqliteDatabase::BUSY_TIMEOUT_MS);
+    while (!wal.ok() && wal.retryable() && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        wal = c->Run("PRAGMA journal_mode=WAL");
+    }
     if (!wal.ok()) {
         error = "cannot set up the database " + path + ": " + wal.error();
         return nullptr;
