@@ -143,8 +143,9 @@ void main() {
     gl_Position = uVp * vec4(world, 1.0);
     // The inverse of the model's linear part is the normal matrix transposed.
     mat3 normalMatrix = mat3(iNormal0, iNormal1, iNormal2);
-    vObject = transpose(normalMatrix) * (world - centre);
-    vEye = transpose(normalMatrix) * (uEye - iModel3.xyz);
+    mat3 toObject = transpose(normalMatrix);
+    vObject = toObject * (world - centre);
+    vEye = toObject * toEye;
     vNormalMatrix = normalMatrix;
     mat4 mvp = uVp * model;
     vClipZ = vec4(mvp[0].z, mvp[1].z, mvp[2].z, mvp[3].z);
@@ -336,6 +337,7 @@ struct DrawItem {
     const void* source;        // the sprite, text or particle system
     Matrix4 model;
     GLuint texture;  // meshes: 0 for untextured
+    float textWidth;  // kind Text: the line's width in font pixels
 };
 
 // A step of the transparent pass: one mesh instance, or a run of quads that share a
@@ -819,9 +821,11 @@ void GlRenderer::Render(Scene& scene) {
     }
 
     // localRadius < 0: not tested here.
-    auto addItem = [&](ItemKind kind, const void* source, const Transform& t, int sortingOrder, float localRadius) {
+    auto addItem = [&](ItemKind kind, const void* source, const Transform& t, int sortingOrder, float localRadius,
+                       float textWidth = 0.0f) {
         DrawItem item{};
         item.kind = kind;
+        item.textWidth = textWidth;
         item.source = source;
         item.model = t.localToWorldMatrix();
         if (localRadius >= 0.0f && !mayShow(item.model, localRadius)) return;
@@ -842,7 +846,8 @@ void GlRenderer::Render(Scene& scene) {
             const float reach = t->alignment == TextAlignment::Center ? width * 0.5f : width;
             const float cell = static_cast<float>(m.font.lineHeight() + m.font.ascent());
             const float extent = std::hypot(reach + cell, cell);
-            addItem(ItemKind::Text, t, t->transform(), t->sortingOrder, extent * t->characterSize / static_cast<float>(m.font.capHeight()));
+            addItem(ItemKind::Text, t, t->transform(), t->sortingOrder, extent * t->characterSize / static_cast<float>(m.font.capHeight()),
+                    width);
         }
     } else if (!m.fontWarned && !scene.render.texts().empty()) {
         m.fontWarned = true;
@@ -879,7 +884,7 @@ void GlRenderer::Render(Scene& scene) {
             const std::size_t len = t->text.size();
             if (!m.QuadRoom(static_cast<int>(len))) return 0;
             const float scale = t->characterSize / static_cast<float>(m.font.capHeight());
-            const float width = static_cast<float>(m.font.TextWidth(t->text.data(), len));
+            const float width = item.textWidth;
             float pen = t->alignment == TextAlignment::Left    ? 0.0f
                         : t->alignment == TextAlignment::Right ? -width
                                                                : -width * 0.5f;
@@ -996,7 +1001,7 @@ void GlRenderer::Render(Scene& scene) {
         glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m.quads.size() * sizeof(QuadVertex)), m.quads.data());
     }
 
-    m.SetFrameUniforms(vp, light, scene.render.ambient, Vector3(glm::inverse(view)[3]));
+    m.SetFrameUniforms(vp, light, scene.render.ambient, cam->transform().position());
     auto drawInstances = [&](PrimitiveType type, GLuint texture, int first, int count) {
         // A cast sphere draws a quad that holds its outline (see SPHERE_VS).
         const bool cast = type == PrimitiveType::Sphere && m.castSpheres;
